@@ -1,0 +1,223 @@
+#include "platform/profile/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "platform/services/services.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+// One physical line: its text and the line end that followed it ("", "\n" or "\r\n").
+struct Line {
+  std::string text;
+  std::string end;
+};
+
+std::vector<Line> SplitLines(const std::string& data) {
+  std::vector<Line> lines;
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t lf = data.find('\n', pos);
+    if (lf == std::string::npos) {
+      lines.push_back({data.substr(pos), ""});
+      break;
+    }
+    size_t textEnd = lf;
+    std::string end = "\n";
+    if (textEnd > pos && data[textEnd - 1] == '\r') {
+      --textEnd;
+      end = "\r\n";
+    }
+    lines.push_back({data.substr(pos, textEnd - pos), end});
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+std::string_view Trim(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The section name of a "[name]" line.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  line = Trim(line);
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  size_t close = line.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(line.substr(1, close - 1));
+}
+
+// The key of a "key=value" line (not a section line, not a comment).
+std::optional<std::string_view> KeyName(std::string_view line, std::string_view* value) {
+  std::string_view t = Trim(line);
+  if (t.empty() || t.front() == '[' || t.front() == ';') return std::nullopt;
+  size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  if (value) *value = Trim(t.substr(eq + 1));
+  return Trim(t.substr(0, eq));
+}
+
+std::string ReadWholeFile(const std::string& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (ok) *ok = (errno == ENOENT);
+    return {};
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (ok) *ok = !in.bad();
+  return ss.str();
+}
+
+// Finds the key's line; returns the index, or -1. sectionEnd receives the index just past the
+// last key line of the section (or -1 when the section is missing).
+long FindKey(const std::vector<Line>& lines, const std::string& section, const std::string& key,
+             long* sectionEnd) {
+  bool inSection = false;
+  bool seenSection = false;
+  long end = -1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (auto name = SectionName(lines[i].text)) {
+      if (seenSection && inSection) break;  // only the first section of that name counts
+      inSection = EqualsNoCase(*name, section);
+      if (inSection) {
+        seenSection = true;
+        end = static_cast<long>(i) + 1;
+      }
+      continue;
+    }
+    if (!inSection) continue;
+    if (auto k = KeyName(lines[i].text, nullptr)) {
+      if (EqualsNoCase(*k, key)) return static_cast<long>(i);
+      end = static_cast<long>(i) + 1;
+    }
+  }
+  if (sectionEnd) *sectionEnd = end;
+  return -1;
+}
+
+bool EnsureFolder(const std::string& folder) {
+  if (folder.empty() || DirectoryExists(folder)) return true;
+  std::string parent = FolderPart(folder.substr(0, folder.size() - 1));
+  if (!parent.empty() && !EnsureFolder(parent)) return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// Writes data to a temporary file beside target, then renames it over target.
+bool ReplaceAtomically(const std::string& target, const std::string& data) {
+  std::string real = target;
+  char resolved[PATH_MAX];
+  if (realpath(target.c_str(), resolved)) real = resolved;  // keep a symlinked file a symlink
+  if (!EnsureFolder(FolderPart(real))) return false;
+  std::string tmp = real + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  struct stat st{};
+  mode_t mode = (stat(real.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
+  (void)fchmod(fd, mode);  // mkstemp makes 0600; keep the file's own mode
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && std::rename(tmp.c_str(), real.c_str()) == 0;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+Profile::Profile(std::string path) : path_(std::move(path)) {}
+
+std::string Profile::DefaultPath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (xdg && *xdg == '/') {
+    folder = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home && *home ? home : ".") + "/.config";
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder + "Reelsmith.ini";
+}
+
+std::string Profile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& fallback) const {
+  std::vector<Line> lines = SplitLines(ReadWholeFile(path_, nullptr));
+  long i = FindKey(lines, section, key, nullptr);
+  if (i < 0) return fallback;
+  std::string_view value;
+  KeyName(lines[static_cast<size_t>(i)].text, &value);
+  return std::string(value.substr(0, kMaxString));
+}
+
+int32_t Profile::ReadInteger(const std::string& section, const std::string& key,
+                             int32_t fallback) const {
+  return ParseInt32Or(ReadString(section, key, ""), fallback);
+}
+
+bool Profile::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
+  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+bool Profile::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+  // A line break inside a value would make the rest of it a line of its own.
+  std::string clean = value.substr(0, value.find_first_of("\r\n"));
+  bool readOk = true;
+  std::string data = ReadWholeFile(path_, &readOk);
+  bool ok = readOk;
+  if (ok) {
+    std::vector<Line> lines = SplitLines(data);
+    std::string eol = (!lines.empty() && lines.front().end == "\r\n") ? "\r\n" : "\n";
+    long sectionEnd = -1;
+    long i = FindKey(lines, section, key, &sectionEnd);
+    if (i >= 0) {
+      lines[static_cast<size_t>(i)].text = key + "=" + clean;
+    } else {
+      if (!lines.empty() && lines.back().end.empty()) lines.back().end = eol;
+      if (sectionEnd < 0) {
+        lines.push_back({"[" + section + "]", eol});
+        sectionEnd = static_cast<long>(lines.size());
+      }
+      lines.insert(lines.begin() + sectionEnd, Line{key + "=" + clean, eol});
+    }
+    std::string out;
+    out.reserve(data.size() + key.size() + clean.size() + 8);
+    for (const Line& l : lines) out += l.text + l.end;
+    ok = ReplaceAtomically(path_, out);
+  }
+  if (!ok) services().ShowMessage("Unable to write to " + path_);
+  return ok;
+}
+
+bool Profile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+bool Profile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  return WriteString(section, key, value ? "1" : "0");
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// The settings file: INI text read and written one key at a time. Every write re-reads the
+// file, changes the one key and replaces the whole file atomically, so two programs sharing
+// it never lose each other's keys and a crash never leaves half a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class Profile {
+ public:
+  static constexpr size_t kMaxString = 1023;
+
+  explicit Profile(std::string path);
+  // $XDG_CONFIG_HOME/Reelsmith.ini, or ~/.config/Reelsmith.ini.
+  static std::string DefaultPath();
+
+  const std::string& Path() const { return path_; }
+
+  // Section and key names compare without regard to ASCII case.
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& fallback) const;
+  // Decimal, or hexadecimal after "0x"; a missing key or no number gives the fallback.
+  int32_t ReadInteger(const std::string& section, const std::string& key, int32_t fallback) const;
+  // Read as an integer: any nonzero value is true.
+  bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
+
+  // On failure "Unable to write to <file>" is shown through the services and false returned.
+  bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+  bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
+  bool WriteBool(const std::string& section, const std::string& key, bool value);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace platform

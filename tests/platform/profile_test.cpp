@@ -1,0 +1,85 @@
+#include "platform/profile/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/services/scripted_services.h"
+#include "support/test_support.h"
+
+using platform::Profile;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+TEST(Profile, ValuesRoundTripAndMissingOrBadValuesGiveDefaults) {
+  TempDir dir;
+  Profile p(dir.File("Reelsmith.ini"));
+  EXPECT_EQ(p.ReadInteger("Application", "FPS", 15), 15);  // no file at all
+  ASSERT_TRUE(p.WriteInteger("Application", "FPS", -30));
+  ASSERT_TRUE(p.WriteBool("Application", "Spawn", false));
+  ASSERT_TRUE(p.WriteString("AVI", "AudioFileName", "/music/a b.wav"));
+  EXPECT_EQ(p.ReadInteger("Application", "FPS", 15), -30);
+  EXPECT_FALSE(p.ReadBool("Application", "Spawn", true));
+  EXPECT_EQ(p.ReadString("avi", "audiofilename", ""), "/music/a b.wav");  // names ignore case
+  EXPECT_EQ(ReadFile(p.Path()), "[Application]\nFPS=-30\nSpawn=0\n[AVI]\nAudioFileName=/music/a b.wav\n");
+
+  WriteFile(p.Path(), "[Application]\nFPS=0x1E\nHints=abc\nBig=4294967296\nOn=7\nHex=0x\n");
+  EXPECT_EQ(p.ReadInteger("Application", "FPS", 15), 30);
+  EXPECT_EQ(p.ReadInteger("Application", "Hints", 15), 15);
+  EXPECT_EQ(p.ReadInteger("Application", "Big", 15), 15);
+  EXPECT_EQ(p.ReadInteger("Application", "Hex", 15), 15);
+  EXPECT_TRUE(p.ReadBool("Application", "On", false));  // any nonzero value is true
+  EXPECT_EQ(p.ReadInteger("Other", "FPS", 5), 5);       // key of another section
+}
+
+TEST(Profile, AWriteKeepsEveryOtherByteOfAMessyFile) {
+  TempDir dir;
+  Profile p(dir.File("Reelsmith.ini"));
+  std::string longLine(200000, 'x');
+  std::string binary("\x01\xff\x00zz", 5);
+  std::string before = "; comment\r\n[Reelpack]\r\nKey=  spaced value  \r\n" + longLine +
+                       "\r\n" + binary + "\r\n[AVI]\r\nCompress=1\r\nnot a key line";
+  WriteFile(p.Path(), before);
+
+  ASSERT_TRUE(p.WriteBool("AVI", "KeyFrames", false));  // new key in an existing section
+  ASSERT_TRUE(p.WriteInteger("Reelpack", "Key", 3));    // replaced in place
+  std::string after = ReadFile(p.Path());
+  EXPECT_EQ(after, "; comment\r\n[Reelpack]\r\nKey=3\r\n" + longLine + "\r\n" + binary +
+                       "\r\n[AVI]\r\nCompress=1\r\nKeyFrames=0\r\nnot a key line\r\n");
+  EXPECT_TRUE(p.ReadBool("AVI", "Compress", false));
+
+  // Nothing is left behind by the atomic replace.
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(Profile, StringsAreReadUpTo1023CharactersAndCannotInjectLines) {
+  TempDir dir;
+  Profile p(dir.File("sub/dir/Reelsmith.ini"));  // folders are made on the first write
+  ASSERT_TRUE(p.WriteString("AVI", "AudioFileName", std::string(3000, 'a')));
+  EXPECT_EQ(p.ReadString("AVI", "AudioFileName", "").size(), 1023u);
+  ASSERT_TRUE(p.WriteString("AVI", "AudioFileName", "a.wav\nCompress=1"));
+  EXPECT_EQ(p.ReadString("AVI", "AudioFileName", ""), "a.wav");
+  EXPECT_FALSE(p.ReadBool("AVI", "Compress", false));
+}
+
+TEST(Profile, AFailedWriteIsReported) {
+  TempDir dir;
+  WriteFile(dir.File("plain"), "not a folder");
+  platform::ScriptedServices ui;
+  platform::ScopedServices scope(ui);
+  Profile p(dir.File("plain/Reelsmith.ini"));
+  EXPECT_FALSE(p.WriteInteger("Application", "FPS", 15));
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unable to write to " + p.Path()});
+}
+
+TEST(Profile, DefaultPathFollowsXdgConfigHome) {
+  std::string saved = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+  setenv("XDG_CONFIG_HOME", "/cfg/here", 1);
+  EXPECT_EQ(Profile::DefaultPath(), "/cfg/here/Reelsmith.ini");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(Profile::DefaultPath(), std::string(getenv("HOME")) + "/.config/Reelsmith.ini");
+  if (!saved.empty()) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/services/console_services.h"
+#include "platform/services/scripted_services.h"
+
+namespace {
+std::string Contents(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
+  return s;
+}
+}  // namespace
+
+TEST(ConsoleServices, MessagesAndStatusChangesAreLinesAndNobodyAnswersWithoutATerminal) {
+  std::FILE* err = std::tmpfile();
+  std::FILE* in = std::tmpfile();  // a file, not a terminal
+  std::fputs("y\n", in);
+  std::rewind(in);
+  platform::ConsoleServices console(err, in);
+  console.ShowMessage("Initialization failed.");
+  EXPECT_EQ(console.Ask("Overwrite a.bmp?"), platform::Answer::Abort);
+
+  platform::ConsoleStatusText label("CommentLabel", err);
+  label.SetCaption("Writing Images.");
+  label.SetCaption("Writing Images.");  // unchanged: no second line
+  label.SetCaption("Writing Audio.");
+  EXPECT_EQ(label.Caption(), "Writing Audio.");
+
+  platform::ConsoleGauge gauge(err);  // not a terminal: no percentage lines
+  gauge.SetProgress(50);
+  EXPECT_EQ(gauge.Progress(), 50);
+
+  std::string text = Contents(err);
+  EXPECT_EQ(text,
+            "Initialization failed.\nOverwrite a.bmp?\n(no terminal to answer: Abort)\n"
+            "CommentLabel: Writing Images.\nCommentLabel: Writing Audio.\n");
+  std::fclose(err);
+  std::fclose(in);
+}
+
+TEST(ScriptedServices, RecordsCallsAndAnswersFromTheQueue) {
+  platform::ScriptedServices ui;
+  platform::ScopedServices scope(ui);
+  ui.answers = {platform::Answer::Yes, platform::Answer::All};
+  int pumped = 0;
+  ui.onProcessMessages = [&] { ++pumped; };
+  auto& s = platform::services();
+  EXPECT_EQ(s.Ask("one"), platform::Answer::Yes);
+  EXPECT_EQ(s.Ask("two"), platform::Answer::All);
+  EXPECT_EQ(s.Ask("three"), platform::Answer::Abort);  // queue empty
+  s.ProcessMessages();
+  s.Beep();
+  EXPECT_TRUE(s.OpenWithDefaultApp("/x/PARAMS.TXT"));
+  EXPECT_EQ(pumped, 1);
+  EXPECT_EQ(ui.Count("ask"), 3);
+  EXPECT_EQ(ui.Count("beep"), 1);
+  EXPECT_EQ(ui.Opened(), std::vector<std::string>{"/x/PARAMS.TXT"});
+}
