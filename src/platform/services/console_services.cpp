@@ -57,7 +57,11 @@ void ConsoleStatusText::SetCaption(const std::string& text) {
   if (text == text_) return;
   text_ = text;
   if (text.empty()) return;
-  std::fprintf(err_, "%s: %s\n", name_.c_str(), text.c_str());
+  if (name_.empty()) {
+    std::fprintf(err_, "%s\n", text.c_str());
+  } else {
+    std::fprintf(err_, "%s: %s\n", name_.c_str(), text.c_str());
+  }
   std::fflush(err_);
 }
 

@@ -24,10 +24,11 @@ class ConsoleServices : public Services {
   std::FILE* in_;
 };
 
-// A status text that prints a line "name: text" each time its text changes.
+// A status text that prints a line "name: text" (or just the text, without a name) each time
+// its text changes.
 class ConsoleStatusText : public StatusText {
  public:
-  explicit ConsoleStatusText(std::string name, std::FILE* err = stderr);
+  explicit ConsoleStatusText(std::string name = {}, std::FILE* err = stderr);
   void SetCaption(const std::string& text) override;
   std::string Caption() const override { return text_; }
   void Repaint() override {}
