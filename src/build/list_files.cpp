@@ -25,6 +25,11 @@ bool OpenListFile(const std::string& path, TFrameList& list, platform::StatusTex
     ok = !in.bad();
     text = ss.str();
   }
+  AddListText(std::move(text), list, caption);
+  return ok;
+}
+
+void AddListText(std::string text, TFrameList& list, platform::StatusText& caption) {
   if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
 
   size_t pos = 0;
@@ -47,7 +52,6 @@ bool OpenListFile(const std::string& path, TFrameList& list, platform::StatusTex
   }
   list.FillFlipCounts();
   caption.SetCaption("Reelsmith");
-  return ok;
 }
 
 TTextListReader::~TTextListReader() { Close(); }
@@ -57,6 +61,12 @@ bool TTextListReader::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "rb");
   ended_ = false;
   return file_ != nullptr;
+}
+
+void TTextListReader::Open(std::FILE* stream) {
+  Close();
+  file_ = stream;
+  ended_ = false;
 }
 
 void TTextListReader::Close() {

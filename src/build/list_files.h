@@ -19,6 +19,8 @@ bool SaveListFile(const std::string& path, const std::vector<std::string>& entri
 // (also when reading fails) and the caption returns to "Reelsmith". False when the file could not
 // be read.
 bool OpenListFile(const std::string& path, TFrameList& list, platform::StatusText& caption);
+// The same for list text already in memory.
+void AddListText(std::string text, TFrameList& list, platform::StatusText& caption);
 
 // The line reader of text-list builds. Lines end at CR, LF or CR LF, a Ctrl+Z ends the text, and
 // lines may be of any length; the file is read in pieces, never whole.
@@ -30,6 +32,8 @@ class TTextListReader {
   TTextListReader& operator=(const TTextListReader&) = delete;
 
   bool Open(const std::string& path);
+  // Reads from an open stream, which the reader then owns and closes.
+  void Open(std::FILE* stream);
   // The next line, without its end; false at the end of the text.
   bool ReadLine(std::string& line);
   void Close();

@@ -164,7 +164,12 @@ std::string Profile::DefaultPath() {
 
 std::string Profile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& fallback) const {
-  std::vector<Line> lines = SplitLines(ReadWholeFile(path_, nullptr));
+  return ReadStringFrom(ReadWholeFile(path_, nullptr), section, key, fallback);
+}
+
+std::string Profile::ReadStringFrom(const std::string& text, const std::string& section,
+                                    const std::string& key, const std::string& fallback) {
+  std::vector<Line> lines = SplitLines(text);
   long i = FindKey(lines, section, key, nullptr);
   if (i < 0) return fallback;
   std::string_view value;

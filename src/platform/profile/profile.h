@@ -26,6 +26,10 @@ class Profile {
   // Read as an integer: any nonzero value is true.
   bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
 
+  // The lookup of ReadString on settings text already in memory.
+  static std::string ReadStringFrom(const std::string& text, const std::string& section,
+                                    const std::string& key, const std::string& fallback);
+
   // On failure "Unable to write to <file>" is shown through the services and false returned.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
