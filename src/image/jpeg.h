@@ -1,0 +1,78 @@
+// JPEG files to and from BMP file data, through libjpeg, and the program-wide JPEG options.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Profile;
+}
+
+namespace image {
+
+struct TJPEGDecodeSettings {
+  bool Fast = true;        // one-pass ordered dithering and the fast integer DCT
+  bool GrayScale = false;  // decode to grey levels
+  bool NoSmooth = false;   // fancy upsampling off
+  bool OnePass = false;    // one-pass colour quantization
+  bool Quantize = true;    // reduce the colours to Colors (8-bit output)
+  int32_t Colors = 256;
+  bool SelectIDCT = true;  // the DCT method comes from the three flags below
+  bool DCTSlow = false;
+  bool DCTFast = true;
+  bool DCTFloat = false;
+  bool Dither = true;  // the dithering mode comes from the three flags below
+  bool DitherFS = false;
+  bool DitherNone = true;
+  bool DitherOrdered = false;
+};
+
+struct TJPEGEncodeSettings {
+  bool BaseLine = false;  // 8-bit quantizer values only
+  bool GrayScale = false;
+  bool Optimize = true;  // optimised entropy coding
+  bool Progressive = false;
+  bool Smooth = false;
+  int32_t SmoothFactor = 20;  // 0..100
+  int32_t Quality = 100;      // 0..100
+  bool SelectIDCT = true;     // the DCT method comes from the three flags below
+  bool DCTSlow = false;
+  bool DCTFast = true;
+  bool DCTFloat = false;
+};
+
+// The program-wide records; the stream and file operations without a settings argument read
+// them at the start of each call.
+extern TJPEGDecodeSettings JPEGDecodeSettings;
+extern TJPEGEncodeSettings JPEGEncodeSettings;
+
+inline constexpr const char* kJPEGDecodingSection = "JPEGDecoding";
+inline constexpr const char* kJPEGEncodingSection = "JPEGEncoding";
+
+// JPEG file data to BMP file data (8 bits with a 256-entry table when quantizing or grey,
+// else 24 bits). False on any library error or warning, on colour spaces other than grey,
+// YCbCr and RGB, and on pictures beyond the size limits; bmpFile is then empty.
+bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile);
+bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile,
+                      const TJPEGDecodeSettings& settings);
+// True exactly when target was written; false without touching target when source is missing.
+bool DecodeJPEGFile(const std::string& source, const std::string& target);
+
+// BMP file data (uncompressed, 8-bit colour-mapped or 24-bit) to JPEG file data. False on any
+// library error or warning and on BMP data it does not accept; jpeg is then empty.
+bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg);
+bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg,
+                      const TJPEGEncodeSettings& settings);
+bool EncodeJPEGFile(const std::string& sourceBmp, const std::string& target);
+
+// Every key of the two sections; a missing key gives the field's default.
+void LoadJPEGSettings(const platform::Profile& profile);
+void SaveJPEGSettings(platform::Profile& profile);
+TJPEGDecodeSettings ReadJPEGDecodeSettings(const platform::Profile& profile);
+TJPEGEncodeSettings ReadJPEGEncodeSettings(const platform::Profile& profile);
+void WriteJPEGDecodeSettings(platform::Profile& profile, const TJPEGDecodeSettings& settings);
+void WriteJPEGEncodeSettings(platform::Profile& profile, const TJPEGEncodeSettings& settings);
+
+}  // namespace image
