@@ -60,6 +60,22 @@ struct WAVEFORMATEX {
 };
 static_assert(sizeof(WAVEFORMATEX) == 18);
 
+struct PALETTEENTRY {
+  uint8_t peRed;
+  uint8_t peGreen;
+  uint8_t peBlue;
+  uint8_t peFlags;
+};
+static_assert(sizeof(PALETTEENTRY) == 4);
+
+// Head of a palette-change chunk; bNumEntries PALETTEENTRY follow (0 stands for 256).
+struct AVIPALCHANGE {
+  uint8_t bFirstEntry;
+  uint8_t bNumEntries;
+  uint16_t wFlags;
+};
+static_assert(sizeof(AVIPALCHANGE) == 4);
+
 struct RECT {
   int32_t left, top, right, bottom;
 };
@@ -124,7 +140,13 @@ constexpr uint32_t AVICOMPRESSF_KEYFRAMES = 0x00000004;
 constexpr uint32_t AVICOMPRESSF_VALID = 0x00000008;
 
 // Sample flags.
+constexpr uint32_t AVIIF_LIST = 0x00000001;
 constexpr uint32_t AVIIF_KEYFRAME = 0x00000010;
+constexpr uint32_t AVIIF_NOTIME = 0x00000100;
+
+// AVISTREAMINFO.dwFlags
+constexpr uint32_t AVISTREAMINFO_DISABLED = 0x00000001;
+constexpr uint32_t AVISTREAMINFO_FORMATCHANGES = 0x00010000;
 
 // Open modes.
 constexpr uint32_t OF_READ = 0x0000;
@@ -134,7 +156,9 @@ constexpr uint32_t OF_CREATE = 0x1000;
 // Results: 0 is success, anything else one of these.
 using HRESULT = int32_t;
 constexpr HRESULT AVIERR_OK = 0;
-constexpr HRESULT MakeAviErr(uint32_t code) { return static_cast<HRESULT>(0x80044000u | code); }
+constexpr HRESULT MakeAviErr(uint32_t code) {
+  return static_cast<HRESULT>(0x80044000u | code);
+}
 constexpr HRESULT AVIERR_UNSUPPORTED = MakeAviErr(0x065);
 constexpr HRESULT AVIERR_BADFORMAT = MakeAviErr(0x066);
 constexpr HRESULT AVIERR_MEMORY = MakeAviErr(0x067);
