@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/batch_build.h"
 #include "app/params_file.h"
+#include "build/compressors.h"
 #include "platform/text.h"
 
 namespace app {
@@ -119,15 +121,23 @@ TBatchRun PrepareBatchRun(const std::vector<std::string>& args, const platform::
 int RunBatch(const std::vector<std::string>& args) {
   TBatchActions actions;
   actions.WriteParams = [](bool open) { WriteParamsFile(ProgramFolder(), open); };
+  actions.WriteCompressors = [](bool open) { build::WriteCompressorList(open); };
+  actions.FindCompressor = [](const std::string& code) -> std::optional<std::string> {
+    build::TCompressors catalogue;
+    std::string spelling = catalogue.Spelling(code);
+    if (spelling.empty()) return std::nullopt;
+    return spelling;
+  };
+  platform::Profile profile(platform::Profile::DefaultPath());
+  TBatchRun run;
   try {
-    TBatchRun run = PrepareBatchRun(args, platform::Profile(platform::Profile::DefaultPath()),
-                                    actions);
-    (void)run;
+    run = PrepareBatchRun(args, profile, actions);
   } catch (const FileWriteError& e) {
     std::fprintf(stderr, "reelsmith: %s\n", e.what());
     return kBatchWriteError;
   }
-  return kBatchOk;
+  if (!run.HaveNames()) return kBatchOk;
+  return RunBatchBuild(run, profile) ? kBatchOk : kBatchFailed;
 }
 
 }  // namespace app

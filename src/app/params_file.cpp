@@ -1,11 +1,6 @@
 #include "app/params_file.h"
 
-#include <unistd.h>
-
-#include <climits>
-#include <fstream>
-
-#include "platform/services/services.h"
+#include "build/text_listing.h"
 
 namespace app {
 
@@ -90,30 +85,8 @@ const std::vector<std::string>& UsageLines() {
   return lines;
 }
 
-std::string ProgramFolder() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "./";
-  std::string path(buf, static_cast<size_t>(n));
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
 std::string WriteParamsFile(const std::string& folder, bool open) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += "PARAMS.TXT";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) {
-    out << "FILE=" << path << '\n';
-    for (const std::string& line : UsageLines()) out << line << '\n';
-    out.close();
-  }
-  bool ok = out.good();
-  // Like the compressor list, the file is handed over even after a failed write.
-  if (open) platform::services().OpenWithDefaultApp(path);
-  if (!ok) throw FileWriteError(path);
-  return path;
+  return build::WriteListingFile(folder, "PARAMS.TXT", UsageLines(), open);
 }
 
 }  // namespace app
