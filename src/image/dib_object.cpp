@@ -1,0 +1,185 @@
+#include "image/dib_object.h"
+
+#include <cstdio>
+
+#include "image/jpeg.h"
+#include "image/targa_file.h"
+#include "image/temp_files.h"
+#include "platform/text.h"
+
+namespace image {
+
+std::string LastSaveName = "*.AVI";
+std::string LastOpenName = "*.AVI";
+bool SaveDialogOverwritePrompt = false;
+
+std::string UpperExtension(const std::string& path) {
+  const std::string name = platform::FileNamePart(path);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : platform::UpperCase(name.substr(dot));
+}
+
+TDIBObject::TDIBObject() : TempFile(WindowsTempBitmapPath()) {}
+
+TDIBObject::~TDIBObject() {
+  Image.Release();
+  if (platform::FileExists(TempFile)) std::remove(TempFile.c_str());
+}
+
+bool TDIBObject::Load(const std::string& name) {
+  const std::string ext = UpperExtension(name);
+  if (ext == ".JPG") {
+    // Decoded in memory: the same picture the temporary BMP file would hold.
+    ShowStatus(StatusControl, "Decoding JPEG file.");
+    std::vector<uint8_t> bmp;
+    bool decoded = false;
+    if (platform::FileExists(name)) {
+      try {
+        decoded = DecodeJPEGStream(ReadWholeFile(name), bmp);
+      } catch (const std::exception&) {
+        decoded = false;
+      }
+    }
+    if (!decoded) {
+      ShowStatus(StatusControl, "Unable to Decode JPEG.");
+      return false;
+    }
+    ShowStatus(StatusControl, "");
+    return Image.LoadFromStream(bmp);
+  }
+  if (ext == ".BMP") return Image.LoadFromFile(name);
+  if (ext == ".TGA") return LoadTarga(Image, name);
+  return false;
+}
+
+bool TDIBObject::LoadAndDraw(const std::string& name) {
+  const bool loaded = Load(name);
+  if (loaded) DrawImage();
+  return loaded;
+}
+
+void TDIBObject::DrawImage() { Image.DrawToBitmap(WorkBitmap); }
+
+bool TDIBObject::RebuildFromBitmap(const platform::Bitmap& bitmap, int bits) {
+  Image.Release();
+  return Image.ReadFromBitmap(bitmap, bits);
+}
+
+bool TDIBObject::RebuildFromWorkBitmap(int bits) { return RebuildFromBitmap(WorkBitmap, bits); }
+
+bool TDIBObject::Save(const std::string& name) {
+  if (UpperExtension(name) == ".JPG") {
+    if (!Image.SaveToFile(TempFile)) return false;
+    return EncodeJPEGFile(TempFile, name);
+  }
+  return Image.SaveToFile(name);
+}
+
+bool TFileDialog::Execute() {
+  platform::FileDialogRequest request;
+  request.kind = IsSave ? platform::FileDialogRequest::Kind::Save
+                        : platform::FileDialogRequest::Kind::Open;
+  request.title = Title;
+  request.filter = Filter;
+  request.defaultExt = DefaultExt;
+  request.fileName = FileName;
+  request.initialFolder = InitialDir;
+  request.overwritePrompt = OverwritePrompt;
+  const platform::FileDialogResult result = platform::fileDialogs().Run(request);
+  FileName = result.fileName;
+  return result.accepted;
+}
+
+namespace {
+
+std::unique_ptr<TFileDialog> MakeDialog(const std::string& lastName, bool save) {
+  auto dialog = std::make_unique<TFileDialog>();
+  dialog->IsSave = save;
+  dialog->FileName = lastName;
+  const std::string folder = platform::FolderPart(lastName);
+  if (!folder.empty() && platform::DirectoryExists(folder)) dialog->InitialDir = folder;
+  return dialog;
+}
+
+// The surface as a 24-bit BMP file; false when it is empty.
+bool SaveBitmapFile(const platform::Bitmap& bitmap, const std::string& name) {
+  TPackedDIB picture;
+  if (!picture.ReadFromBitmap(bitmap, 24)) return false;
+  return picture.SaveToFile(name);
+}
+
+}  // namespace
+
+std::unique_ptr<TFileDialog> CreateSaveDialog() {
+  auto dialog = MakeDialog(LastSaveName, true);
+  dialog->OverwritePrompt = SaveDialogOverwritePrompt;
+  return dialog;
+}
+
+void ReleaseSaveDialog(std::unique_ptr<TFileDialog>& dialog) {
+  if (!dialog) return;
+  LastSaveName = dialog->FileName;
+  dialog.reset();
+}
+
+std::unique_ptr<TFileDialog> CreateOpenDialog() { return MakeDialog(LastOpenName, false); }
+
+void ReleaseOpenDialog(std::unique_ptr<TFileDialog>& dialog) {
+  if (!dialog) return;
+  LastOpenName = dialog->FileName;
+  dialog.reset();
+}
+
+bool SaveBitmapByExtension(const platform::Bitmap& bitmap, const std::string& name) {
+  if (UpperExtension(name) == ".JPG") {
+    if (!SaveBitmapFile(bitmap, ScratchBitmapFile)) return false;
+    return EncodeJPEGFile(ScratchBitmapFile, name);
+  }
+  return SaveBitmapFile(bitmap, name);
+}
+
+std::string SaveBitmapAs(const std::string& title, const platform::Bitmap* bitmap) {
+  if (!bitmap) return {};
+  auto dialog = CreateSaveDialog();
+  dialog->Title = title;
+  dialog->DefaultExt = "";
+  dialog->Filter = "Bitmap (*.BMP)|*.BMP|JPEG (*.JPG)|*.JPG|All Files (*.*)|*.*";
+  std::string chosen;
+  try {
+    if (dialog->Execute()) {
+      chosen = dialog->FileName;
+      SaveBitmapByExtension(*bitmap, chosen);
+    }
+  } catch (...) {
+    ReleaseSaveDialog(dialog);
+    throw;
+  }
+  ReleaseSaveDialog(dialog);
+  return chosen;
+}
+
+bool CopyImageFile(const std::string& source, const std::string& target) {
+  WriteWholeFile(target, ReadWholeFile(source));
+  return true;
+}
+
+bool ConvertImageFile(const std::string& source, const std::string& target) {
+  const std::string s = UpperExtension(source);
+  const std::string t = UpperExtension(target);
+  if (s == t) return CopyImageFile(source, target);
+  if (s == ".BMP" && t == ".JPG") return EncodeJPEGFile(source, target);
+  if (s == ".JPG" && t == ".BMP") return DecodeJPEGFile(source, target);
+  if (s == ".TGA" && (t == ".JPG" || t == ".BMP")) {
+    TDIBObject converter;
+    return converter.Load(source) && converter.Save(target);
+  }
+  return false;
+}
+
+void ShowStatus(platform::StatusText* control, const std::string& text) {
+  if (!control) return;
+  control->SetCaption(text);
+  control->Repaint();
+}
+
+}  // namespace image

@@ -1,0 +1,92 @@
+// An image object: a picture, its work surface, the colour-effect settings, and the loading and
+// saving of BMP, Targa and JPEG files by extension.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "image/packed_dib.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/services/dialogs.h"
+#include "platform/services/services.h"
+
+namespace image {
+
+struct TRGBTriple {
+  uint8_t rgbtBlue = 0;
+  uint8_t rgbtGreen = 0;
+  uint8_t rgbtRed = 0;
+};
+
+class TDIBObject {
+ public:
+  TDIBObject();
+  virtual ~TDIBObject();
+  TDIBObject(const TDIBObject&) = delete;
+  TDIBObject& operator=(const TDIBObject&) = delete;
+
+  // ".BMP", ".TGA" or ".JPG" (in any case); other names give false and keep the picture. A
+  // missing BMP or Targa file throws FileError; an undecodable JPEG gives false.
+  bool Load(const std::string& name);
+  bool LoadAndDraw(const std::string& name);
+  void DrawImage();
+  bool RebuildFromBitmap(const platform::Bitmap& bitmap, int bits);
+  bool RebuildFromWorkBitmap(int bits);
+  // ".JPG" encodes a JPEG; any other name gets a BMP file.
+  bool Save(const std::string& name);
+
+  // Loads name in the frame format: bits per pixel and frame size (0 x 0: take the picture's and
+  // report it back), stretching and reducing colours as needed, then applies the effect.
+  bool LoadFrame(const std::string& name, int bits, int32_t& width, int32_t& height);
+  void ApplyColorEffect();
+
+  platform::Bitmap WorkBitmap;
+  std::string TempFile;
+  bool EffectOn = false;
+  uint8_t EffectKind = 0;
+  TPackedDIB Image;
+  int32_t EffectRed = 0;
+  int32_t EffectGreen = 0;
+  int32_t EffectBlue = 0;
+  std::array<TRGBTriple, 256> CustomPalette{};
+  platform::StatusText* StatusControl = nullptr;
+};
+
+// The shared open and save dialogs and the names last chosen in them.
+extern std::string LastSaveName;
+extern std::string LastOpenName;
+extern bool SaveDialogOverwritePrompt;  // the save dialog asks before overwriting
+
+struct TFileDialog {
+  std::string Title;
+  std::string Filter;
+  std::string DefaultExt;
+  std::string FileName;
+  std::string InitialDir;
+  bool OverwritePrompt = false;
+  bool IsSave = false;
+  // Runs the dialog; FileName is the dialog's name afterwards, also when cancelled.
+  bool Execute();
+};
+std::unique_ptr<TFileDialog> CreateSaveDialog();
+void ReleaseSaveDialog(std::unique_ptr<TFileDialog>& dialog);  // keeps FileName as LastSaveName
+std::unique_ptr<TFileDialog> CreateOpenDialog();
+void ReleaseOpenDialog(std::unique_ptr<TFileDialog>& dialog);  // keeps FileName as LastOpenName
+
+// Asks for a name and saves the surface there: JPEG for a ".JPG" name, else BMP. The chosen
+// name, or "" when cancelled or bitmap is null.
+std::string SaveBitmapAs(const std::string& title, const platform::Bitmap* bitmap);
+// The same without a dialog; true when the file was written.
+bool SaveBitmapByExtension(const platform::Bitmap& bitmap, const std::string& name);
+// Converts by the two extensions; true when target was written.
+bool ConvertImageFile(const std::string& source, const std::string& target);
+// A byte copy; file errors throw FileError.
+bool CopyImageFile(const std::string& source, const std::string& target);
+void ShowStatus(platform::StatusText* control, const std::string& text);
+
+// The upper-cased extension of a path's file-name part ("" without a dot).
+std::string UpperExtension(const std::string& path);
+
+}  // namespace image

@@ -1,0 +1,201 @@
+// JPEG to BMP file data.
+#include <jerror.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/jpeg.h"
+#include "image/jpeg_internal.h"
+#include "platform/avifile/avi_types.h"
+#include "platform/text.h"
+
+namespace image {
+
+using namespace jpeg_detail;
+
+namespace {
+
+#pragma pack(push, 1)
+struct BitmapFileHeader {
+  uint16_t bfType;
+  uint32_t bfSize;
+  uint16_t bfReserved1;
+  uint16_t bfReserved2;
+  uint32_t bfOffBits;
+};
+#pragma pack(pop)
+static_assert(sizeof(BitmapFileHeader) == 14);
+
+constexpr size_t kHeadersSize = sizeof(BitmapFileHeader) + sizeof(platform::BITMAPINFOHEADER);
+constexpr int kRowsPerRead = 16;
+
+struct TDecodeJob {
+  jpeg_decompress_struct cinfo;
+  TJPEGError error;
+};
+
+// Reads a comment marker and drops it.
+boolean SkipComment(j_decompress_ptr cinfo) {
+  jpeg_source_mgr* src = cinfo->src;
+  auto nextByte = [&]() -> unsigned {
+    if (src->bytes_in_buffer == 0) (*src->fill_input_buffer)(cinfo);
+    src->bytes_in_buffer--;
+    return *src->next_input_byte++;
+  };
+  unsigned length = nextByte() << 8;
+  length |= nextByte();
+  if (length < 2) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_BAD_LENGTH);
+  (*src->skip_input_data)(cinfo, static_cast<long>(length - 2));
+  return TRUE;
+}
+
+// The settings become library parameters in this order; a later step overrides an earlier one.
+void ApplyDecodeSettings(jpeg_decompress_struct& c, const TJPEGDecodeSettings& s) {
+  if (s.Quantize) {
+    c.quantize_colors = TRUE;
+    c.desired_number_of_colors = s.Colors;
+  }
+  if (s.SelectIDCT) {
+    if (s.DCTSlow) c.dct_method = JDCT_ISLOW;
+    if (s.DCTFast) c.dct_method = JDCT_IFAST;
+    if (s.DCTFloat) c.dct_method = JDCT_FLOAT;
+  }
+  if (s.Dither) {
+    if (s.DitherFS) c.dither_mode = JDITHER_FS;
+    if (s.DitherNone) c.dither_mode = JDITHER_NONE;
+    if (s.DitherOrdered) c.dither_mode = JDITHER_ORDERED;
+  }
+  if (s.Fast) {
+    c.two_pass_quantize = FALSE;
+    c.dither_mode = JDITHER_ORDERED;
+    c.dct_method = JDCT_IFAST;
+  }
+  if (s.GrayScale) c.out_color_space = JCS_GRAYSCALE;
+  c.do_fancy_upsampling = s.NoSmooth ? FALSE : TRUE;
+  if (s.OnePass) c.two_pass_quantize = FALSE;
+}
+
+void WriteHeaders(const jpeg_decompress_struct& c, unsigned bitCount, uint32_t entries,
+                  size_t fileSize, uint8_t* out) {
+  const auto headerSize = static_cast<uint32_t>(kHeadersSize + 4 * entries);
+  BitmapFileHeader fh{0x4D42, static_cast<uint32_t>(fileSize), 0, 0, headerSize};
+  platform::BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = static_cast<int32_t>(c.output_width);
+  ih.biHeight = static_cast<int32_t>(c.output_height);
+  ih.biPlanes = 1;
+  ih.biBitCount = static_cast<uint16_t>(bitCount);
+  ih.biCompression = platform::BI_RGB;
+  if (c.density_unit == 2) {  // dots per centimetre
+    ih.biXPelsPerMeter = c.X_density * 100;
+    ih.biYPelsPerMeter = c.Y_density * 100;
+  }
+  ih.biClrUsed = entries;
+  std::memcpy(out, &fh, sizeof fh);
+  std::memcpy(out + sizeof fh, &ih, sizeof ih);
+}
+
+void WriteColorTable(jpeg_decompress_struct& c, uint8_t* table) {
+  if (c.quantize_colors) {
+    if (c.actual_number_of_colors > 256) Fail(reinterpret_cast<j_common_ptr>(&c), JERR_QUANT_MANY_COLORS);
+    const bool grey = c.out_color_components == 1;
+    for (int i = 0; i < c.actual_number_of_colors; ++i) {
+      uint8_t* e = table + 4 * i;
+      e[0] = c.colormap[grey ? 0 : 2][i];
+      e[1] = c.colormap[grey ? 0 : 1][i];
+      e[2] = c.colormap[0][i];
+    }
+  } else {
+    for (int i = 0; i < 256; ++i) std::memset(table + 4 * i, i, 3);
+  }
+}
+
+// Everything between setjmp and the end of decoding; holds no object with a destructor, since
+// a library error leaves by longjmp.
+bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings,
+               std::span<const uint8_t> input, std::vector<uint8_t>& output) {
+  jpeg_decompress_struct& c = job.cinfo;
+  auto common = reinterpret_cast<j_common_ptr>(&c);
+  if (setjmp(job.error.jump)) return false;
+  c.err = InstallErrorHandler(job.error);
+  jpeg_create_decompress(&c);
+  // Whole-image buffers (progressive data, two-pass quantizing) beyond this fail instead.
+  c.mem->max_memory_to_use = static_cast<long>(platform::kMaxPixelBlockBytes);
+  jpeg_set_marker_processor(&c, JPEG_COM, SkipComment);
+  AttachMemorySource(&c, input);
+  jpeg_read_header(&c, TRUE);
+  if (c.data_precision != 8) Fail(common, JERR_BAD_PRECISION);
+  // CMYK, YCCK and unknown layouts would come out as four or more samples per pixel.
+  if (c.jpeg_color_space != JCS_GRAYSCALE && c.jpeg_color_space != JCS_YCbCr &&
+      c.jpeg_color_space != JCS_RGB)
+    Fail(common, JERR_CONVERSION_NOTIMPL);
+  if (c.image_width > static_cast<JDIMENSION>(platform::kMaxPictureDimension) ||
+      c.image_height > static_cast<JDIMENSION>(platform::kMaxPictureDimension))
+    Fail(common, JERR_IMAGE_TOO_BIG);
+
+  ApplyDecodeSettings(c, settings);
+  const bool eightBit = c.out_color_space == JCS_GRAYSCALE || c.quantize_colors;
+  if (!eightBit && c.out_color_space == JCS_RGB)
+    c.out_color_space = JCS_EXT_BGR;  // the BMP's sample order, so rows need no reordering
+  const unsigned bitCount = eightBit ? 8 : 24;
+  const uint32_t entries = eightBit ? 256 : 0;
+  const size_t width = c.image_width, height = c.image_height;
+  const size_t stride = (width * bitCount + 31) / 32 * 4;
+  if (uint64_t{stride} * height > platform::kMaxPixelBlockBytes) Fail(common, JERR_IMAGE_TOO_BIG);
+  const size_t pixelOffset = kHeadersSize + 4 * entries;
+  const size_t fileSize = pixelOffset + stride * height;
+  output.assign(fileSize, 0);
+
+  jpeg_start_decompress(&c);
+  if (c.output_width != width || c.output_height != height ||
+      c.output_components != (eightBit ? 1 : 3))
+    Fail(common, JERR_CONVERSION_NOTIMPL);
+  WriteHeaders(c, bitCount, entries, fileSize, output.data());
+  if (eightBit) WriteColorTable(c, output.data() + kHeadersSize);
+
+  // Rows go straight to their place in the bottom-up picture.
+  uint8_t* bottomRow = output.data() + pixelOffset;
+  JSAMPROW rows[kRowsPerRead];
+  while (c.output_scanline < c.output_height) {
+    const JDIMENSION first = c.output_scanline;
+    const int n = static_cast<int>(std::min<JDIMENSION>(kRowsPerRead, c.output_height - first));
+    for (int k = 0; k < n; ++k) rows[k] = bottomRow + (height - 1 - first - k) * stride;
+    jpeg_read_scanlines(&c, rows, static_cast<JDIMENSION>(n));
+  }
+  jpeg_finish_decompress(&c);
+  return c.err->num_warnings == 0;
+}
+
+}  // namespace
+
+TJPEGDecodeSettings JPEGDecodeSettings;
+
+bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile,
+                      const TJPEGDecodeSettings& settings) {
+  bmpFile.clear();
+  TDecodeJob job;
+  std::memset(&job, 0, sizeof job);
+  bool ok = false;
+  try {
+    ok = RunDecode(job, settings, jpeg, bmpFile);
+  } catch (...) {  // only our own allocation of the output can throw
+    ok = false;
+  }
+  jpeg_destroy_decompress(&job.cinfo);
+  if (!ok) std::vector<uint8_t>().swap(bmpFile);
+  return ok;
+}
+
+bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile) {
+  return DecodeJPEGStream(jpeg, bmpFile, JPEGDecodeSettings);
+}
+
+bool DecodeJPEGFile(const std::string& source, const std::string& target) {
+  if (!platform::FileExists(source)) return false;
+  std::vector<uint8_t> jpeg, bmp;
+  if (!ReadWholeFile(source, jpeg)) return false;
+  if (!DecodeJPEGStream(jpeg, bmp)) return false;
+  return WriteWholeFile(target, bmp);
+}
+
+}  // namespace image

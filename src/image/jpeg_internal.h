@@ -1,0 +1,39 @@
+// Pieces shared by the JPEG decoder and encoder: the error handler, the memory source and
+// destination, and whole-file reads and writes.
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <span>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace image::jpeg_detail {
+
+// libjpeg's standard error manager with a jump back to the caller's setjmp on a fatal error
+// and on the first warning (a warning fails the operation, so decoding on is wasted work).
+// Nothing is printed.
+struct TJPEGError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+jpeg_error_mgr* InstallErrorHandler(TJPEGError& error);
+
+// Ends the operation through the error manager, like a library error would.
+[[noreturn]] void Fail(j_common_ptr cinfo, int messageCode);
+
+// Reads the stream through a 4096-byte buffer; an empty stream is a fatal error, the end of a
+// non-empty one a warning followed by an end-of-image marker. The span must outlive cinfo's use.
+void AttachMemorySource(j_decompress_ptr cinfo, std::span<const uint8_t> data);
+// Appends the compressed data to out through a 4096-byte buffer; out must outlive cinfo's use.
+void AttachMemoryDestination(j_compress_ptr cinfo, std::vector<uint8_t>* out);
+
+// Whole files; false (nothing thrown) on any failure. A failed write removes the partial file.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data);
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
+
+}  // namespace image::jpeg_detail

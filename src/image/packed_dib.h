@@ -1,0 +1,108 @@
+// The one in-memory picture: a device-independent bitmap held as a header block (info header and
+// colour table) and a pixel block of bottom-up rows, with a top-down row table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/avifile/avi_types.h"
+#include "platform/gdi/bitmap.h"
+
+namespace image {
+
+// Picture memory: zero-filled (lazily, by calloc) and freed with free().
+struct FreeDeleter {
+  void operator()(uint8_t* p) const;
+};
+using Block = std::unique_ptr<uint8_t, FreeDeleter>;
+// Null when the memory is not available.
+Block AllocateBlock(size_t bytes);
+
+// 2, 4, 16 or 256 for 1, 2, 4 or 8 bits per pixel; 0 for every other bit count.
+uint32_t ColorCount(uint32_t bitCount);
+// Bytes per DIB row: whole 32-bit words.
+int32_t RowStride(int32_t width, uint32_t bitCount);
+
+// A file that cannot be opened, read or written.
+class FileError : public std::runtime_error {
+ public:
+  explicit FileError(const std::string& what) : std::runtime_error(what) {}
+};
+// Whole-file reads and writes; both throw FileError.
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
+
+struct TPackedDIB {
+  TPackedDIB() = default;
+  ~TPackedDIB();
+  TPackedDIB(const TPackedDIB&) = delete;
+  TPackedDIB& operator=(const TPackedDIB&) = delete;
+  TPackedDIB(TPackedDIB&& other) noexcept;
+  TPackedDIB& operator=(TPackedDIB&& other) noexcept;
+
+  platform::BITMAPINFOHEADER* Info = nullptr;  // followed by ColorsUsed table entries
+  uint8_t* Bits = nullptr;                     // Height rows of Stride bytes, bottom row first
+  int32_t InfoSize = 0;
+  int32_t BitsSize = 0;
+  int32_t Stride = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  uint16_t BitCount = 0;
+  uint32_t Compression = 0;
+  uint32_t ColorsUsed = 0;
+  uint32_t ColorsImportant = 0;
+  std::vector<uint8_t*> RowTable;  // top row first
+  int32_t RowCount = 0;
+
+  bool Empty() const { return Info == nullptr && Bits == nullptr; }
+  bool Attached() const { return attached_; }
+  // The colour table (ColorsUsed entries) right behind the info header.
+  platform::RGBQUAD* Colors() const;
+  std::span<const platform::RGBQUAD> ColorTable() const;
+
+  // BMP file data. Requires "BM"; honours the pixel offset; accepts V4/V5 headers (kept as 40-byte
+  // headers), top-down rows (turned bottom-up), RLE4/RLE8 (decoded) and the standard bit-field
+  // masks (read as the plain layout). Bytes missing at the end read as zero. Releases first.
+  bool LoadFromStream(std::span<const uint8_t> data);
+  // Throws FileError when the file cannot be read; the record is then unchanged.
+  bool LoadFromFile(const std::string& name);
+  // An uncompressed BMP file; false (nothing written) for an empty record.
+  bool SaveToStream(std::vector<uint8_t>& out) const;
+  // Throws FileError when the file cannot be written; false for an empty record.
+  bool SaveToFile(const std::string& name) const;
+
+  // Borrows a packed DIB (info header, colour table, pixels in one block) that another service
+  // owns; a colours-used field of 0 is set in place. Sizes in the header are trusted: the caller
+  // guarantees the block holds the pixels. False for null or an unusable header.
+  bool Attach(platform::BITMAPINFOHEADER* packed);
+  // Forgets borrowed memory without freeing it.
+  void Detach();
+  // Frees owned memory (an attached picture is only forgotten).
+  void Release();
+
+  // The surface's pixels at bitCount (1, 4, 8, 16, 24 or 32). Call Release first.
+  bool ReadFromBitmap(const platform::Bitmap& bitmap, int bitCount);
+  // The surface takes the picture's size and content and the colour table as its palette.
+  void DrawToBitmap(platform::Bitmap& bitmap) const;
+
+  // Replaces the pixel block by an owned one of the same size (used by pixel effects).
+  void ReplaceBits(Block bits);
+  // Rebuilds RowTable from Bits, Stride and Height.
+  void BuildRowTable();
+
+ private:
+  void TakeOwned(Block info, int32_t infoSize, Block bits, int32_t bitsSize);
+  Block ownedInfo_;
+  Block ownedBits_;
+  bool attached_ = false;
+};
+
+// A packed DIB block as the AVI frame getter hands it out, attached to picture; false (and
+// nothing attached) when the block is shorter than its header says.
+bool AttachPackedDIB(TPackedDIB& picture, std::span<uint8_t> block);
+
+}  // namespace image

@@ -1,0 +1,71 @@
+// The seam to the file open and save dialogs. The Qt windows provide the real ones; tests script
+// the answers; without a user interface every dialog is cancelled.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct FileDialogRequest {
+  enum class Kind { Open, Save };
+  Kind kind = Kind::Open;
+  std::string title;
+  // Pairs of description and pattern separated by '|': "Bitmap (*.BMP)|*.BMP|All Files (*.*)|*.*".
+  std::string filter;
+  std::string defaultExt;
+  std::string fileName;       // the name shown when the dialog opens
+  std::string initialFolder;  // empty: the dialog's own choice
+  bool overwritePrompt = false;
+};
+
+struct FileDialogResult {
+  bool accepted = false;
+  // The dialog's file name when it closed; kept also when the user cancelled.
+  std::string fileName;
+};
+
+class FileDialogs {
+ public:
+  virtual ~FileDialogs() = default;
+  virtual FileDialogResult Run(const FileDialogRequest& request) = 0;
+};
+
+// The dialogs in use; never null (the console ones by default).
+FileDialogs& fileDialogs();
+// Installs another implementation (not owned; nullptr returns to the console one).
+void SetFileDialogs(FileDialogs* dialogs);
+
+class ScopedFileDialogs {
+ public:
+  explicit ScopedFileDialogs(FileDialogs& dialogs);
+  ~ScopedFileDialogs();
+  ScopedFileDialogs(const ScopedFileDialogs&) = delete;
+  ScopedFileDialogs& operator=(const ScopedFileDialogs&) = delete;
+
+ private:
+  FileDialogs* previous_;
+};
+
+// Nobody can answer: every dialog is cancelled and keeps the name it was opened with.
+class ConsoleFileDialogs : public FileDialogs {
+ public:
+  FileDialogResult Run(const FileDialogRequest& request) override;
+};
+
+// For tests: records every request and answers from the queue; an empty queue cancels.
+class ScriptedFileDialogs : public FileDialogs {
+ public:
+  FileDialogResult Run(const FileDialogRequest& request) override;
+
+  // Queues a confirmed choice of name, or a cancel.
+  void Choose(std::string name) { answers.push_back({true, std::move(name)}); }
+  void Cancel() { answers.push_back({false, {}}); }
+
+  // A cancelled answer with an empty name keeps the request's name.
+  std::deque<FileDialogResult> answers;
+  std::vector<FileDialogRequest> calls;
+};
+
+}  // namespace platform
