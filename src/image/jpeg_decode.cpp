@@ -97,7 +97,8 @@ void WriteHeaders(const jpeg_decompress_struct& c, unsigned bitCount, uint32_t e
 
 void WriteColorTable(jpeg_decompress_struct& c, uint8_t* table) {
   if (c.quantize_colors) {
-    if (c.actual_number_of_colors > 256) Fail(reinterpret_cast<j_common_ptr>(&c), JERR_QUANT_MANY_COLORS);
+    if (c.actual_number_of_colors > 256)
+      Fail(reinterpret_cast<j_common_ptr>(&c), JERR_QUANT_MANY_COLORS);
     const bool grey = c.out_color_components == 1;
     for (int i = 0; i < c.actual_number_of_colors; ++i) {
       uint8_t* e = table + 4 * i;
@@ -112,8 +113,8 @@ void WriteColorTable(jpeg_decompress_struct& c, uint8_t* table) {
 
 // Everything between setjmp and the end of decoding; holds no object with a destructor, since
 // a library error leaves by longjmp.
-bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings,
-               std::span<const uint8_t> input, std::vector<uint8_t>& output) {
+bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings, std::span<const uint8_t> input,
+               std::vector<uint8_t>& output) {
   jpeg_decompress_struct& c = job.cinfo;
   auto common = reinterpret_cast<j_common_ptr>(&c);
   if (setjmp(job.error.jump)) return false;

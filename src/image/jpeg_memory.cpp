@@ -126,7 +126,8 @@ void AttachMemorySource(j_decompress_ptr cinfo, std::span<const uint8_t> data) {
   auto common = reinterpret_cast<j_common_ptr>(cinfo);
   auto* src = static_cast<TMemorySource*>(
       (*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(TMemorySource)));
-  src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, kBufferSize));
+  src->buffer =
+      static_cast<JOCTET*>((*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, kBufferSize));
   src->data = data.data();
   src->size = data.size();
   src->position = 0;
@@ -172,7 +173,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
   try {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     out.close();
     written = !out.fail();
   } catch (...) {

@@ -39,14 +39,26 @@ static_assert(sizeof(BitmapFileHeader) == 14);
 constexpr uint8_t kTopDown = 0x20;
 constexpr size_t kHeadersSize = sizeof(BitmapFileHeader) + sizeof(platform::BITMAPINFOHEADER);
 
-bool IsRunLength(uint8_t type) { return type == 9 || type == 10 || type == 11; }
-bool TypeAccepted(uint8_t type) { return (type >= 1 && type <= 3) || IsRunLength(type); }
+bool IsRunLength(uint8_t type) {
+  return type == 9 || type == 10 || type == 11;
+}
+bool TypeAccepted(uint8_t type) {
+  return (type >= 1 && type <= 3) || IsRunLength(type);
+}
 bool DepthAccepted(uint8_t depth) {
   return depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
 }
-bool MapEntryAccepted(uint8_t bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
+bool MapEntryAccepted(uint8_t bits) {
+  return bits == 15 || bits == 16 || bits == 24 || bits == 32;
+}
+// 15-bit entries are stored in two bytes like 16-bit ones.
+unsigned MapEntryBytes(uint8_t bits) {
+  return (bits + 7u) / 8u;
+}
 
-uint8_t Expand5(unsigned v) { return static_cast<uint8_t>(((v & 31) << 3) | ((v & 31) >> 2)); }
+uint8_t Expand5(unsigned v) {
+  return static_cast<uint8_t>(((v & 31) << 3) | ((v & 31) >> 2));
+}
 
 // Copies what the file holds of [offset, offset + n); the rest of dst is left as it was.
 void CopyAvailable(std::span<const uint8_t> src, uint64_t offset, uint8_t* dst, size_t n) {
@@ -66,7 +78,7 @@ void WriteColorTable(std::span<const uint8_t> src, const TargaHeader& h, uint32_
     std::memcpy(table + 4 * i, &q, 4);
   }
   if (h.colorMapType == 0) return;
-  const unsigned entryBytes = h.colorMapEntryBits / 8;
+  const unsigned entryBytes = MapEntryBytes(h.colorMapEntryBits);
   const uint64_t mapStart = sizeof(TargaHeader) + h.idLength;
   const uint32_t count = std::min<uint32_t>(entries, h.colorMapLength);
   for (uint32_t i = 0; i < count; ++i) {
@@ -91,7 +103,11 @@ class RowSink {
  public:
   RowSink(uint8_t* bits, size_t stride, uint32_t width, uint32_t height, size_t pixelBytes,
           bool topDown)
-      : bits_(bits), stride_(stride), width_(width), height_(height), pixelBytes_(pixelBytes),
+      : bits_(bits),
+        stride_(stride),
+        width_(width),
+        height_(height),
+        pixelBytes_(pixelBytes),
         topDown_(topDown) {
     SetRow();
   }
@@ -120,8 +136,7 @@ class RowSink {
   uint8_t* dst_ = nullptr;
 };
 
-void ExpandRunLength(std::span<const uint8_t> src, uint64_t pos, RowSink& sink,
-                     size_t pixelBytes) {
+void ExpandRunLength(std::span<const uint8_t> src, uint64_t pos, RowSink& sink, size_t pixelBytes) {
   uint8_t pixel[4];
   while (!sink.Full() && pos < src.size()) {
     const uint8_t packet = src[pos++];
@@ -165,9 +180,8 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile) {
   if (bitsSize > platform::kMaxPixelBlockBytes) return false;
   const uint32_t entries = h.pixelDepth == 1 ? 2 : h.pixelDepth == 8 ? 256 : 0;
   const size_t tableSize = 4 * size_t{entries};
-  const uint64_t mapSize = h.colorMapType != 0
-                               ? uint64_t{h.colorMapLength} * (h.colorMapEntryBits / 8)
-                               : 0;
+  const uint64_t mapSize =
+      h.colorMapType != 0 ? uint64_t{h.colorMapLength} * MapEntryBytes(h.colorMapEntryBits) : 0;
   const uint64_t pixelOffset = sizeof(TargaHeader) + h.idLength + mapSize;
 
   const size_t fileSize = kHeadersSize + tableSize + static_cast<size_t>(bitsSize);
