@@ -1,0 +1,162 @@
+#include "platform/vcm/compressors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "platform/vcm/dib_format.h"
+#include "platform/vcm/encoder.h"
+
+namespace platform {
+
+std::string FourCCText(FOURCC code) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) {
+    const char c = static_cast<char>((code >> (8 * i)) & 0xFF);
+    if (c == '\0') break;
+    s += c;
+  }
+  return s;
+}
+
+FOURCC UpperFourCC(FOURCC code) {
+  FOURCC r = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto c = static_cast<unsigned char>((code >> (8 * i)) & 0xFF);
+    r |= static_cast<FOURCC>(std::toupper(c)) << (8 * i);
+  }
+  return r;
+}
+
+namespace {
+
+bool Printable(FOURCC code) {
+  for (int i = 0; i < 4; ++i) {
+    const auto c = static_cast<unsigned char>((code >> (8 * i)) & 0xFF);
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// An encoder counts as installed when it opens and turns a picture into a packet at once.
+// Some codecs accept only a few sizes, so a handful of common ones are tried.
+bool WorksHere(const AVCodec* codec, FOURCC fourcc) {
+  static const int kSizes[][2] = {{64, 64}, {176, 144}, {352, 288}, {720, 576}, {720, 480}};
+  for (const auto& size : kSizes) {
+    std::vector<uint8_t> format = MakePackedDib(size[0], size[1], 24, {});
+    std::span<const uint8_t> header(format.data(), sizeof(BITMAPINFOHEADER));
+    std::unique_ptr<VideoEncoder> enc;
+    EncoderSettings settings;
+    settings.quality = 7500;
+    if (VideoEncoder::Open(codec, fourcc, header, settings, &enc) != AVIERR_OK) continue;
+    const std::vector<uint8_t> pixels(DibStride(size[0], 24) * size[1], 0x80);
+    EncodedFrame packet;
+    return enc->Encode(pixels, true, &packet) == AVIERR_OK && !packet.data.empty();
+  }
+  return false;
+}
+
+std::vector<CompressorEntry> Enumerate() {
+  const AVCodecTag* const tags[] = {avformat_get_riff_video_tags(), nullptr};
+  // Candidates per codec: the codec's default encoder first, then other software encoders,
+  // hardware ones last.
+  std::map<int, std::vector<const AVCodec*>> byCodec;
+  void* it = nullptr;
+  while (const AVCodec* c = av_codec_iterate(&it)) {
+    if (c->type != AVMEDIA_TYPE_VIDEO || !av_codec_is_encoder(c)) continue;
+    if (c->id == AV_CODEC_ID_RAWVIDEO) continue;  // uncompressed is no compressor
+    if (c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) continue;
+    byCodec[c->id].push_back(c);
+  }
+  std::vector<CompressorEntry> list;
+  std::set<FOURCC> taken;  // codes compared without case; the first codec that works keeps it
+  for (auto& [id, encoders] : byCodec) {
+    const FOURCC fourcc = av_codec_get_tag(tags, static_cast<AVCodecID>(id));
+    if (fourcc == 0 || !Printable(fourcc) || taken.count(UpperFourCC(fourcc))) continue;
+    const AVCodec* preferred = avcodec_find_encoder(static_cast<AVCodecID>(id));
+    std::stable_sort(encoders.begin(), encoders.end(), [&](const AVCodec* a, const AVCodec* b) {
+      auto rank = [&](const AVCodec* c) {
+        if (c == preferred) return 0;
+        return (c->capabilities & (AV_CODEC_CAP_HARDWARE | AV_CODEC_CAP_HYBRID)) ? 2 : 1;
+      };
+      return rank(a) < rank(b);
+    });
+    for (const AVCodec* c : encoders) {
+      if (!WorksHere(c, fourcc)) continue;
+      CompressorEntry e;
+      e.fourcc = fourcc;
+      e.code = FourCCText(fourcc);
+      e.description = c->long_name ? c->long_name : "";
+      e.codec = c;
+      e.encoder = c->name;
+      list.push_back(std::move(e));
+      taken.insert(UpperFourCC(fourcc));
+      break;
+    }
+  }
+  std::sort(list.begin(), list.end(), [](const CompressorEntry& a, const CompressorEntry& b) {
+    const FOURCC ua = UpperFourCC(a.fourcc), ub = UpperFourCC(b.fourcc);
+    const std::string ta = FourCCText(ua), tb = FourCCText(ub);
+    if (ta != tb) return ta < tb;
+    return std::string_view(a.codec->name) < std::string_view(b.codec->name);
+  });
+  return list;
+}
+
+}  // namespace
+
+const std::vector<CompressorEntry>& InstalledCompressors() {
+  static const std::vector<CompressorEntry> list = [] {
+    QuietLibav();
+    return Enumerate();
+  }();
+  return list;
+}
+
+const CompressorEntry* FindCompressor(FOURCC code) {
+  const FOURCC wanted = UpperFourCC(code);
+  for (const CompressorEntry& e : InstalledCompressors())
+    if (UpperFourCC(e.fourcc) == wanted) return &e;
+  return nullptr;
+}
+
+bool ICInfo(FOURCC fccType, uint32_t index, ICINFO* info) {
+  if (fccType != 0 && fccType != ICTYPE_VIDEO) return false;
+  const auto& list = InstalledCompressors();
+  if (index >= list.size()) return false;
+  const CompressorEntry& e = list[index];
+  info->fccType = ICTYPE_VIDEO;
+  info->fccHandler = e.fourcc;
+  info->szName = e.encoder;
+  info->szDescription = e.description;
+  return true;
+}
+
+std::unique_ptr<Compressor> ICOpen(FOURCC fccType, FOURCC fccHandler, uint32_t mode) {
+  (void)mode;  // every compressor here can be queried and used to compress
+  if (fccType != 0 && fccType != ICTYPE_VIDEO && fccType != streamtypeVIDEO) return nullptr;
+  const CompressorEntry* e = FindCompressor(fccHandler);
+  if (!e) return nullptr;
+  return std::make_unique<Compressor>(*e);
+}
+
+bool ICGetInfo(const Compressor* ic, ICINFO* info) {
+  if (!ic || !info) return false;
+  const CompressorEntry& e = ic->Entry();
+  info->fccType = ICTYPE_VIDEO;
+  info->fccHandler = e.fourcc;
+  info->szName = e.encoder;
+  info->szDescription = e.description;
+  return true;
+}
+
+void ICClose(std::unique_ptr<Compressor>& ic) { ic.reset(); }
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// One libavcodec video encoder fed with DIB pictures, one packet out per picture in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/avifile/avi_types.h"
+#include "platform/vcm/av_ptr.h"
+
+namespace platform {
+
+struct CompressorEntry;
+struct DibLayout;
+
+struct EncoderSettings {
+  uint32_t rate = 25;  // frames per second as rate / scale
+  uint32_t scale = 1;
+  int32_t quality = -1;         // 0..10000; -1 leaves the codec's default
+  uint32_t keyFrameEvery = 0;   // 0: the codec's default interval
+  uint32_t bytesPerSecond = 0;  // 0: no data rate; otherwise it replaces the quality
+};
+
+struct EncodedFrame {
+  std::vector<uint8_t> data;
+  bool keyFrame = false;
+};
+
+class VideoEncoder {
+ public:
+  // Opens the encoder for pictures of this format (BITMAPINFOHEADER and colour table,
+  // BI_RGB at 8, 16, 24 or 32 bits). AVIERR_UNSUPPORTED when the codec refuses it.
+  static HRESULT Open(const AVCodec* codec, FOURCC fourcc, std::span<const uint8_t> format,
+                      const EncoderSettings& settings, std::unique_ptr<VideoEncoder>* out);
+  ~VideoEncoder();
+
+  // BITMAPINFOHEADER with the FOURCC, followed by the codec's extradata.
+  const std::vector<uint8_t>& OutputFormat() const { return outputFormat_; }
+  // A new colour table for 8-bit input (same size and depth otherwise).
+  HRESULT ChangeInputFormat(std::span<const uint8_t> format);
+  // Compresses one bottom-up picture of the input format.
+  HRESULT Encode(std::span<const uint8_t> pixels, bool forceKeyFrame, EncodedFrame* out);
+
+ private:
+  VideoEncoder() = default;
+  HRESULT Init(const AVCodec* codec, FOURCC fourcc, std::span<const uint8_t> format,
+               const EncoderSettings& settings);
+  void LoadPalette(const DibLayout& layout);
+
+  av::CodecContextPtr ctx_;
+  av::SwsPtr sws_;
+  av::FramePtr frame_;
+  av::PacketPtr packet_;
+  int width_ = 0, height_ = 0, bits_ = 0;
+  int srcFormat_ = 0;
+  size_t srcStride_ = 0;
+  bool topDown_ = false;
+  uint32_t palette_[256] = {};
+  int64_t pts_ = 0;
+  std::vector<uint8_t> outputFormat_;
+};
+
+// Keeps libav's console chatter out of the program's output (corrupt input is expected).
+void QuietLibav();
+
+}  // namespace platform
