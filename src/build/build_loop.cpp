@@ -11,7 +11,7 @@
 namespace build {
 
 volatile bool BuildCancelled = false;
-TStoredPalette StoredPalette{};
+image::TSavedPalette StoredPalette{};
 
 namespace {
 
@@ -46,7 +46,7 @@ class TBuildRun {
       return false;
     }
     writer_->Settings = settings_;
-    if (settings_.BitsPerPixel < 16) image::CopyPalette(dib_.Image, StoredPalette.data());
+    if (settings_.BitsPerPixel < 16) image::CopyPalette(dib_.Image, StoredPalette);
     bool cancelled = false;
     bool opened = writer_->Open(aviName_, dib_.Image, cancelled);
     if (cancelled) {
@@ -71,7 +71,7 @@ class TBuildRun {
       return false;
     }
     bool changed = settings_.WritePaletteChanges && settings_.BitsPerPixel < 16 && written_ > 0 &&
-                   image::PaletteChanged(dib_.Image, StoredPalette.data());
+                   image::PaletteChanged(dib_.Image, StoredPalette);
     writer_->WriteFrame(dib_.Image, changed);
     ++written_;
     return true;

@@ -8,7 +8,7 @@
 #include "build/build_settings.h"
 #include "build/frame_list.h"
 #include "image/dib_object.h"
-#include "platform/avifile/avi_types.h"
+#include "image/pixel_formats.h"
 
 namespace build {
 
@@ -17,8 +17,7 @@ namespace build {
 extern volatile bool BuildCancelled;
 
 // The colour table of the last image whose palette was recorded.
-using TStoredPalette = std::array<platform::RGBQUAD, 256>;
-extern TStoredPalette StoredPalette;
+extern image::TSavedPalette StoredPalette;
 
 // Every entry of the frame list, each for its flip count.
 void BuildFromList(const std::string& aviName, const std::vector<std::string>& names,

@@ -42,7 +42,7 @@ bool TFrameImport::ExtractFrame(const std::string& name, int32_t frame) {
     auto dot = name.find_last_of('.');
     std::string ext = dot == std::string::npos ? "" : platform::UpperCase(name.substr(dot));
     if (ext == ".JPG") {
-      const std::string scratch = image::ScratchBitmapFile();
+      const std::string scratch = image::ScratchBitmapFile;
       return picture.SaveToFile(scratch) && image::EncodeJPEGFile(scratch, name);
     }
     if (!reader_.GetFrame(frame, picture)) return false;

@@ -1,0 +1,68 @@
+// Runs engine jobs that have no command line of their own, for the benchmarks.
+//   reelsmith_bench import AVI FOLDER         every frame of AVI as BMP files in FOLDER
+//   reelsmith_bench flips A.BMP B.BMP OUT.AVI  A for 1,000,000 frames, then B for one
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "build/build_loop.h"
+#include "build/frame_import.h"
+#include "image/temp_files.h"
+
+namespace {
+
+struct Quiet : platform::StatusText {
+  void SetCaption(const std::string& t) override { text = t; }
+  std::string Caption() const override { return text; }
+  void Repaint() override {}
+  std::string text;
+};
+struct QuietGauge : platform::Gauge {
+  void SetProgress(int p) override { percent = p; }
+  int Progress() const override { return percent; }
+  void Hide() override {}
+  void Show() override {}
+  bool Visible() const override { return true; }
+  int percent = 0;
+};
+
+int Import(const std::string& avi, const std::string& folder) {
+  image::InitTempFiles();
+  image::TempFolder = folder + "/";
+  Quiet caption, l1, l2, l3;
+  QuietGauge gauge;
+  build::TFrameImport import({caption, l1, l2, l3, gauge});
+  build::TFrameList list;
+  list.Sounds = false;
+  int n = import.ImportFrames(avi, list);
+  std::fprintf(stderr, "imported %d frames\n", n);
+  return n > 0 ? 0 : 1;
+}
+
+int Flips(const std::string& a, const std::string& b, const std::string& out) {
+  Quiet l[6];
+  QuietGauge gauge;
+  build::TBuildProgress progress{l[0], l[1], l[2], l[3], l[4], l[5], gauge};
+  build::TBuildSettings settings;
+  build::PrepareBuildSettings(settings, 15, 0);
+  settings.AskForCompression = false;
+  build::TIntegerList counts;
+  counts.Append(1000000);
+  counts.Append(1);
+  image::TDIBObject dib;
+  auto start = std::chrono::steady_clock::now();
+  build::BuildFromList(out, {a, b}, progress, counts, settings, dib);
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("flip counts 1000000 and 1: %.3f s\n", s);
+  return build::BuildCancelled ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "import") == 0) return Import(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "flips") == 0) return Flips(argv[2], argv[3], argv[4]);
+  std::fprintf(stderr, "usage: reelsmith_bench import AVI FOLDER | flips A B OUT\n");
+  return 2;
+}

@@ -1,0 +1,126 @@
+// Batch builds through the program itself, judged by ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/media_judge.h"
+#include "support/test_support.h"
+
+using testing_support::Probe;
+using testing_support::ProbeErrors;
+using testing_support::ReadFile;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+class BatchBuild : public ::testing::Test {
+ protected:
+  BatchBuild() {
+    std::filesystem::create_directory(dir.File("config"));
+    env = {"XDG_CONFIG_HOME=" + dir.File("config"), "DISPLAY=", "WAYLAND_DISPLAY=",
+           "TMPDIR=" + dir.Path()};
+  }
+  std::string Image(const std::string& name, uint32_t colour, int w = 32, int h = 24) {
+    std::string path = dir.File(name);
+    testing_support::WriteBmp(path, w, h, 24, [&](int x, int) { return x < w / 2 ? colour : 0; });
+    return path;
+  }
+  std::string List(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& n : names) text += n + "\n";
+    WriteFile(dir.File("list.lst"), text);
+    return dir.File("list.lst");
+  }
+  int Run(std::vector<std::string> args, std::string* err = nullptr) {
+    args.insert(args.begin(), REELSMITH_EXE);
+    return RunProgram(args, nullptr, err, dir.Path(), env);
+  }
+  TempDir dir;
+  std::vector<std::string> env;
+};
+
+}  // namespace
+
+TEST_F(BatchBuild, BuildsTheListIntoAnAviWithTheOptionsGiven) {
+  std::string list = List({Image("a.bmp", 0xff0000), dir.File("missing.bmp"), Image("b.bmp", 0x0000ff)});
+  std::string err;
+  ASSERT_EQ(Run({"BITS=32", list, dir.File("movie.mpg")}, &err), 0) << err;
+  std::string avi = dir.File("movie.AVI");
+  EXPECT_EQ(ProbeErrors(avi), "");
+  EXPECT_EQ(Probe(avi, "v:0", "nb_frames"), "2");
+  EXPECT_EQ(Probe(avi, "v:0", "pix_fmt"), "bgra");  // ffmpeg's name for 32-bit BI_RGB
+  EXPECT_NE(err.find("Building movie.AVI"), std::string::npos) << err;
+  EXPECT_NE(err.find("Adding #2"), std::string::npos) << err;
+
+  ASSERT_EQ(Run({"COMPRESSOR=mjpg", "QUALITY=9000", list, dir.File("mj")}, &err), 0) << err;
+  EXPECT_EQ(Probe(dir.File("mj.AVI"), "v:0", "codec_name"), "mjpeg");
+  ASSERT_EQ(Run({"COMPRESSOR=msvc", list, dir.File("ms")}, &err), 0) << err;
+  EXPECT_EQ(Probe(dir.File("ms.AVI"), "v:0", "codec_name"), "msvideo1");
+  EXPECT_EQ(ProbeErrors(dir.File("ms.AVI")), "");
+}
+
+TEST_F(BatchBuild, FailuresGiveStatusOneAndTheirMessages) {
+  std::string list = List({Image("a.bmp", 0xff0000)});
+  std::string err;
+  EXPECT_EQ(Run({list, dir.File("no/such/folder/out")}, &err), 1);
+  EXPECT_NE(err.find("Unable To Open " + dir.File("no/such/folder/out.AVI")), std::string::npos)
+      << err;
+  WriteFile(dir.File("garbage.lst"), std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
+  EXPECT_EQ(Run({dir.File("garbage.lst"), dir.File("g")}, &err), 1);
+  EXPECT_NE(err.find("Unable to locate any image file that exits."), std::string::npos) << err;
+  // A list file that does not exist is no build at all.
+  EXPECT_EQ(Run({dir.File("none.lst"), dir.File("n")}, &err), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("n.AVI")));
+}
+
+TEST_F(BatchBuild, ShowCompressorsWritesTheListAndOpensIt) {
+  TempDir bin;
+  std::string exe = bin.File("reelsmith");
+  std::filesystem::copy_file(REELSMITH_EXE, exe);
+  // A stand-in for the desktop's opener that notes what it was asked to open.
+  WriteFile(bin.File("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > \"" + bin.File("opened") + "\"\n");
+  std::filesystem::permissions(bin.File("xdg-open"), std::filesystem::perms::owner_all);
+  std::vector<std::string> e = env;
+  e.push_back("PATH=" + bin.Path() + ":" + getenv("PATH"));
+  ASSERT_EQ(RunProgram({exe, "showcompressors", "COMPRESSOR=abc", "COMPRESSOR=QQQQ"}, nullptr,
+                       nullptr, dir.Path(), e),
+            0);
+  EXPECT_EQ(ReadFile(bin.File("opened")), bin.File("CODECS.TXT"));
+  EXPECT_NE(ReadFile(bin.File("CODECS.TXT")).find("compressor=MSVC"), std::string::npos);
+}
+
+TEST_F(BatchBuild, CtrlCFinishesAValidShorterFile) {
+  // 4-bit frames take a palette search each, so the build runs long enough to interrupt.
+  std::string frame = Image("big.bmp", 0x20a0f0, 640, 480);
+  std::vector<std::string> names(400, frame);
+  std::string list = List(names);
+  std::string errFile = dir.File("err.txt");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen(errFile.c_str(), "w", stderr) || chdir(dir.Path().c_str()) != 0) _exit(127);
+    for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    execl(REELSMITH_EXE, REELSMITH_EXE, "BITS=4", list.c_str(), dir.File("cut").c_str(), nullptr);
+    _exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadFile(errFile).find("Adding #3") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::string avi = dir.File("cut.AVI");
+  EXPECT_EQ(ProbeErrors(avi), "");
+  int frames = std::stoi(Probe(avi, "v:0", "nb_frames"));
+  EXPECT_GE(frames, 3);
+  EXPECT_LT(frames, 400);
+}

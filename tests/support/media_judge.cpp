@@ -1,0 +1,119 @@
+#include "support/media_judge.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/test_support.h"
+
+namespace testing_support {
+
+namespace {
+void Put16(std::string& s, uint32_t v) {
+  s.push_back(static_cast<char>(v & 0xff));
+  s.push_back(static_cast<char>((v >> 8) & 0xff));
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xffff);
+  Put16(s, v >> 16);
+}
+}  // namespace
+
+void WriteBmp(const std::string& path, int width, int height, int bits,
+              const std::function<uint32_t(int, int)>& pixel, const std::vector<Rgb>& palette) {
+  const int stride = ((width * bits + 31) / 32) * 4;
+  const uint32_t colours = bits <= 8 ? static_cast<uint32_t>(palette.size()) : 0;
+  const uint32_t offset = 14 + 40 + 4 * colours;
+  std::string s = "BM";
+  Put32(s, offset + static_cast<uint32_t>(stride * height));
+  Put32(s, 0);
+  Put32(s, offset);
+  Put32(s, 40);
+  Put32(s, static_cast<uint32_t>(width));
+  Put32(s, static_cast<uint32_t>(height));
+  Put16(s, 1);
+  Put16(s, static_cast<uint32_t>(bits));
+  Put32(s, 0);
+  Put32(s, static_cast<uint32_t>(stride * height));
+  Put32(s, 2835);
+  Put32(s, 2835);
+  Put32(s, colours);
+  Put32(s, 0);
+  for (uint32_t i = 0; i < colours; ++i) {
+    s.push_back(static_cast<char>(palette[i].b));
+    s.push_back(static_cast<char>(palette[i].g));
+    s.push_back(static_cast<char>(palette[i].r));
+    s.push_back(0);
+  }
+  for (int y = height - 1; y >= 0; --y) {
+    std::string row(static_cast<size_t>(stride), '\0');
+    for (int x = 0; x < width; ++x) {
+      uint32_t v = pixel(x, y);
+      if (bits <= 8) {
+        int bit = x * bits;
+        row[static_cast<size_t>(bit / 8)] |=
+            static_cast<char>((v & ((1u << bits) - 1)) << (8 - bits - bit % 8));
+      } else {
+        size_t at = static_cast<size_t>(x * (bits / 8));
+        row[at] = static_cast<char>(v & 0xff);
+        row[at + 1] = static_cast<char>((v >> 8) & 0xff);
+        row[at + 2] = static_cast<char>((v >> 16) & 0xff);
+      }
+    }
+    s += row;
+  }
+  WriteFile(path, s);
+}
+
+std::string Probe(const std::string& file, const std::string& stream, const std::string& entry) {
+  std::string out;
+  RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+              "stream=" + entry, "-of", "default=noprint_wrappers=1:nokey=1", file},
+             &out);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::string ProbeErrors(const std::string& file) {
+  std::string out, err;
+  int rc = RunProgram({"ffprobe", "-v", "error", "-show_packets", "-show_streams", file}, &out, &err);
+  if (rc != 0 && err.empty()) err = "ffprobe exit status " + std::to_string(rc);
+  return err;
+}
+
+std::vector<DecodedFrame> FrameMd5(const std::string& file, const std::string& stream) {
+  std::string out, err;
+  RunProgram({"ffmpeg", "-v", "error", "-i", file, "-map", "0:" + stream, "-fps_mode",
+              "passthrough", "-f", "framemd5", "-"},
+             &out, &err);
+  std::vector<DecodedFrame> frames;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    // stream, dts, pts, duration, size, md5
+    std::vector<std::string> f;
+    std::istringstream parts(line);
+    for (std::string p; std::getline(parts, p, ',');) f.push_back(p.substr(p.find_first_not_of(' ')));
+    if (f.size() >= 6) frames.push_back({std::stoll(f[2]), f[5]});
+  }
+  return frames;
+}
+
+std::vector<std::vector<Rgb>> DecodeFrames(const std::string& file, int width, int height) {
+  std::string out, err;
+  RunProgram({"ffmpeg", "-v", "error", "-i", file, "-map", "0:v:0", "-fps_mode", "passthrough",
+              "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+             &out, &err);
+  const size_t frameBytes = static_cast<size_t>(width) * height * 3;
+  std::vector<std::vector<Rgb>> frames;
+  for (size_t at = 0; frameBytes && at + frameBytes <= out.size(); at += frameBytes) {
+    std::vector<Rgb> f(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < f.size(); ++i)
+      f[i] = {static_cast<uint8_t>(out[at + 3 * i]), static_cast<uint8_t>(out[at + 3 * i + 1]),
+              static_cast<uint8_t>(out[at + 3 * i + 2])};
+    frames.push_back(std::move(f));
+  }
+  return frames;
+}
+
+}  // namespace testing_support
