@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/gdi/bitmap.h"
 
@@ -39,6 +40,28 @@ std::vector<uint8_t> ToRGBA(const Bitmap& source, int step) {
     }
   }
   return rgba;
+}
+
+// A picture that already has few enough colours keeps them exactly, in order of appearance.
+bool ExactColors(const Bitmap& source, int colors, std::span<RGBQUAD> table,
+                 std::vector<uint8_t>& indices) {
+  std::unordered_map<uint32_t, uint8_t> seen;
+  indices.resize(static_cast<size_t>(source.Width()) * source.Height());
+  uint8_t* out = indices.data();
+  for (int y = 0; y < source.Height(); ++y) {
+    const uint8_t* row = source.Row(y);
+    for (int x = 0; x < source.Width(); ++x) {
+      const uint32_t key = row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+      auto [it, added] = seen.try_emplace(key, static_cast<uint8_t>(seen.size()));
+      if (added && seen.size() > static_cast<size_t>(colors)) return false;
+      *out++ = it->second;
+    }
+  }
+  std::fill(table.begin(), table.end(), RGBQUAD{0, 0, 0, 0});
+  for (const auto& [key, index] : seen)
+    table[index] = RGBQUAD{static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
+                           static_cast<uint8_t>(key >> 16), 0};
+  return true;
 }
 
 // Palette for the picture, then every pixel remapped with error diffusion.
@@ -131,7 +154,10 @@ bool ReadBitmapBits(const Bitmap& source, int bitCount, std::span<RGBQUAD> table
   }
   if (bitCount == 4 || bitCount == 8) {
     std::vector<uint8_t> indices;
-    if (!Quantize(source, 1 << bitCount, table.first(1u << bitCount), indices)) return false;
+    const std::span<RGBQUAD> full = table.first(1u << bitCount);
+    if (!ExactColors(source, 1 << bitCount, full, indices) &&
+        !Quantize(source, 1 << bitCount, full, indices))
+      return false;
     for (int y = 0; y < h; ++y) {
       const uint8_t* in = indices.data() + static_cast<size_t>(y) * w;
       uint8_t* out = bits.data() + static_cast<uint64_t>(h - 1 - y) * stride;
