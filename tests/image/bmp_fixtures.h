@@ -1,0 +1,71 @@
+// Small BMP files made in code for the image tests.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/avifile/avi_types.h"
+
+namespace fixtures {
+
+inline void Put16(std::vector<uint8_t>& v, uint16_t x) {
+  v.push_back(static_cast<uint8_t>(x));
+  v.push_back(static_cast<uint8_t>(x >> 8));
+}
+inline void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+
+struct BmpSpec {
+  int32_t width = 1;
+  int32_t height = 1;
+  uint16_t bitCount = 24;
+  uint16_t planes = 1;
+  uint32_t compression = 0;
+  uint32_t colorsUsed = 0;
+  uint32_t headerSize = 40;          // 108 or 124 for V4/V5
+  std::vector<uint8_t> extra;        // bytes between the info header and the colour table
+  std::vector<uint32_t> table;       // colour table entries 0x00RRGGBB
+  std::vector<uint8_t> gap;          // bytes between the table and the pixels
+  std::vector<uint8_t> pixels;       // as stored
+  int64_t pixelOffset = -1;          // -1: right behind the gap
+  const char* signature = "BM";
+};
+
+inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+  std::vector<uint8_t> v;
+  const uint32_t offset = static_cast<uint32_t>(
+      s.pixelOffset >= 0 ? s.pixelOffset
+                         : 14 + s.headerSize + s.extra.size() + 4 * s.table.size() + s.gap.size());
+  v.push_back(static_cast<uint8_t>(s.signature[0]));
+  v.push_back(static_cast<uint8_t>(s.signature[1]));
+  Put32(v, 0);  // file size, patched below
+  Put32(v, 0);
+  Put32(v, offset);
+  Put32(v, s.headerSize);
+  Put32(v, static_cast<uint32_t>(s.width));
+  Put32(v, static_cast<uint32_t>(s.height));
+  Put16(v, s.planes);
+  Put16(v, s.bitCount);
+  Put32(v, s.compression);
+  Put32(v, 0);
+  Put32(v, 0);
+  Put32(v, 0);
+  Put32(v, s.colorsUsed);
+  Put32(v, 0);
+  v.resize(14 + s.headerSize, 0);
+  v.insert(v.end(), s.extra.begin(), s.extra.end());
+  for (uint32_t c : s.table) Put32(v, c);
+  v.insert(v.end(), s.gap.begin(), s.gap.end());
+  if (s.pixelOffset >= 0) v.resize(static_cast<size_t>(s.pixelOffset), 0);
+  v.insert(v.end(), s.pixels.begin(), s.pixels.end());
+  const uint32_t size = static_cast<uint32_t>(v.size());
+  std::memcpy(v.data() + 2, &size, 4);
+  return v;
+}
+
+inline std::string AsString(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+}  // namespace fixtures

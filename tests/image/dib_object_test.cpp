@@ -1,0 +1,276 @@
+#include "image/dib_object.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/bmp_fixtures.h"
+#include "image/temp_files.h"
+#include "platform/services/scripted_services.h"
+#include "platform/text.h"
+#include "support/test_support.h"
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+std::string Bmp24(int32_t width, int32_t height, uint8_t value) {
+  fixtures::BmpSpec s;
+  s.width = width;
+  s.height = height;
+  s.pixels.assign(static_cast<size_t>(image::RowStride(width, 24)) * height, value);
+  return fixtures::AsString(fixtures::MakeBmp(s));
+}
+
+// A 2 x 2 uncompressed 24-bit Targa, bottom row first.
+std::string Targa() {
+  std::string t(18, '\0');
+  t[2] = 2;   // true colour
+  t[12] = 2;  // width
+  t[14] = 2;  // height
+  t[16] = 24;
+  t += std::string(12, '\x60');
+  return t;
+}
+
+bool IsJpeg(const std::string& bytes) {
+  return bytes.size() > 4 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+         static_cast<uint8_t>(bytes[1]) == 0xD8;
+}
+
+// djpeg, an independent decoder, reads the file as a picture of that size.
+void ExpectDjpegReads(const std::string& path, int width, int height) {
+  if (!testing_support::HaveProgram("djpeg")) return;
+  std::string out;
+  ASSERT_EQ(testing_support::RunProgram({"djpeg", "-pnm", path}, &out), 0);
+  const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height);
+  EXPECT_EQ(out.substr(0, head.size()), head);
+}
+
+}  // namespace
+
+TEST(DIBObject, LoadChoosesByExtensionInUpperCase) {
+  TempDir dir;
+  WriteFile(dir.File("a.Bmp"), Bmp24(3, 2, 9));
+  WriteFile(dir.File("b.tga"), Targa());
+  WriteFile(dir.File("PICTURE.jpeg"), "not looked at");
+  image::TDIBObject obj;
+  ASSERT_TRUE(obj.Load(dir.File("a.Bmp")));
+  EXPECT_EQ(obj.Image.Width, 3);
+  EXPECT_FALSE(obj.Load(dir.File("PICTURE.jpeg")));
+  EXPECT_FALSE(obj.Load(dir.File("a.Bmp.gif")));
+  EXPECT_EQ(obj.Image.Width, 3);  // the previous picture stays
+  ASSERT_TRUE(obj.Load(dir.File("b.tga")));
+  EXPECT_EQ(obj.Image.Width, 2);
+  EXPECT_EQ(obj.Image.RowTable[1][0], 0x60);
+  EXPECT_THROW(obj.Load(dir.File("missing.bmp")), image::FileError);
+  EXPECT_THROW(obj.Load(dir.File("missing.TGA")), image::FileError);
+}
+
+TEST(DIBObject, JpegLoadShowsItsStatus) {
+  if (!testing_support::HaveProgram("cjpeg")) GTEST_SKIP() << "cjpeg not installed";
+  TempDir dir;
+  WriteFile(dir.File("in.bmp"), Bmp24(16, 8, 128));
+  ASSERT_EQ(testing_support::RunProgram(
+                {"cjpeg", "-outfile", dir.File("picture.jpg"), dir.File("in.bmp")}),
+            0);
+  WriteFile(dir.File("broken.JPG"), ReadFile(dir.File("picture.jpg")).substr(0, 200));
+
+  image::TDIBObject obj;
+  platform::ScriptedStatusText status;
+  obj.StatusControl = &status;
+  ASSERT_TRUE(obj.Load(dir.File("picture.jpg")));
+  EXPECT_EQ(obj.Image.Width, 16);
+  EXPECT_EQ(obj.Image.Height, 8);
+  EXPECT_EQ(status.history, (std::vector<std::string>{"Decoding JPEG file.", ""}));
+  EXPECT_EQ(status.repaints, 2);
+
+  EXPECT_FALSE(obj.Load(dir.File("broken.JPG")));
+  EXPECT_FALSE(obj.Load(dir.File("absent.jpg")));
+  EXPECT_EQ(status.Caption(), "Unable to Decode JPEG.");
+  EXPECT_EQ(obj.Image.Width, 16);  // kept
+}
+
+TEST(DIBObject, SaveByExtensionAndTemporaryBitmapRemovedOnDestruction) {
+  TempDir dir;
+  WriteFile(dir.File("a.bmp"), Bmp24(4, 4, 50));
+  image::TDIBObject first;
+  ASSERT_TRUE(first.Load(dir.File("a.bmp")));
+  ASSERT_TRUE(first.Save(dir.File("copy.xyz")));
+  EXPECT_EQ(ReadFile(dir.File("copy.xyz")).substr(0, 2), "BM");
+  ASSERT_TRUE(first.Save(dir.File("out.JPG")));
+  EXPECT_TRUE(IsJpeg(ReadFile(dir.File("out.JPG"))));
+  ExpectDjpegReads(dir.File("out.JPG"), 4, 4);
+
+  image::TDIBObject empty;
+  EXPECT_FALSE(empty.Save(dir.File("empty.jpg")));
+  EXPECT_FALSE(platform::FileExists(dir.File("empty.jpg")));
+
+  // Every object shares one temporary bitmap; any of them removes it when destroyed.
+  EXPECT_EQ(first.TempFile, image::WindowsTempBitmapPath());
+  EXPECT_TRUE(platform::FileExists(first.TempFile));
+  { image::TDIBObject other; }
+  EXPECT_FALSE(platform::FileExists(first.TempFile));
+}
+
+TEST(TempFiles, NumberedNamesInThePrivateFolderAndTheirDeletion) {
+  image::InitTempFiles();
+  const std::string folder = image::TempFolder;
+  const char* env = std::getenv("TMPDIR");
+  std::string base = env && *env ? env : "/tmp";
+  if (base.back() != '/') base += '/';
+  EXPECT_EQ(folder.rfind(base + "reelsmith-", 0), 0u) << folder;
+  EXPECT_TRUE(platform::DirectoryExists(folder));
+  EXPECT_EQ(image::ScratchBitmapFile, folder + "reelconv.bmp");
+  EXPECT_EQ(image::WindowsTempBitmapPath(), folder + "temp.bmp");
+  EXPECT_EQ(image::TempFileExt, ".BMP");
+
+  EXPECT_EQ(image::MakeTempFileName(), folder + "000000t1.BMP");
+  image::TempFileExt = ".JPG";
+  image::MakeTempFileName();
+  EXPECT_EQ(image::MakeTempFileName(), folder + "000000t3.JPG");
+  for (int i = 4; i < 10; ++i) image::MakeTempFileName();
+  EXPECT_EQ(image::MakeTempFileName(), folder + "00000t10.JPG");
+  image::TempCounter = 999999;
+  EXPECT_EQ(image::MakeTempFileName(), folder + "t1000000.JPG");
+
+  image::TempFileExt = ".BMP";
+  image::TempCounter = 3;
+  for (const char* name : {"000000t0.BMP", "000000t1.BMP", "000000t3.JPG", "000000t4.BMP"})
+    WriteFile(folder + name, "x");
+  image::DeleteTempFiles();
+  EXPECT_EQ(image::TempCounter, 0);
+  EXPECT_FALSE(platform::FileExists(folder + "000000t0.BMP"));
+  EXPECT_FALSE(platform::FileExists(folder + "000000t1.BMP"));
+  EXPECT_FALSE(platform::FileExists(folder + "000000t3.JPG"));
+  EXPECT_TRUE(platform::FileExists(folder + "000000t4.BMP"));  // never handed out
+  std::remove((folder + "000000t4.BMP").c_str());
+}
+
+// The two halves below run in a fresh copy of this test program, which owns its own folder.
+TEST(TempFilesChild, MakesItsFolder) {
+  if (!std::getenv("REELSMITH_TEMP_CHILD")) GTEST_SKIP() << "runs only as a child";
+  const std::string folder = image::PrivateTempFolder();
+  WriteFile(folder + "temp.bmp", "x");
+  std::printf("FOLDER=%s\n", folder.c_str());
+}
+
+TEST(TempFilesChild, WarnsWhenTheBaseIsMissing) {
+  if (!std::getenv("REELSMITH_TEMP_CHILD")) GTEST_SKIP() << "runs only as a child";
+  platform::ScriptedServices ui;
+  platform::ScopedServices guard(ui);
+  image::InitTempFiles();
+  const std::string base = std::getenv("TMPDIR");
+  const std::string expected =
+      "Reelsmith has asked Windows for \nthe path of the directory designated for temporary "
+      "files.\nWindows report it to be \n\n" +
+      base + "/\n\nHowever, this directory doesn't exists.\n"
+             "Please create it before using Reelsmith.";
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{expected});
+  EXPECT_EQ(image::TempFolder, base + "/");
+}
+
+TEST(TempFiles, PrivateFolderGoesAtExitAndAMissingBaseIsReported) {
+  TempDir dir;
+  std::string out;
+  ASSERT_EQ(testing_support::RunProgram(
+                {"/proc/self/exe", "--gtest_filter=TempFilesChild.MakesItsFolder"}, &out, nullptr,
+                "", {"TMPDIR=" + dir.Path(), "REELSMITH_TEMP_CHILD=1"}),
+            0);
+  const size_t at = out.find("FOLDER=");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string folder = out.substr(at + 7, out.find('\n', at) - at - 7);
+  EXPECT_EQ(folder.rfind(dir.Path() + "/reelsmith-", 0), 0u) << folder;
+  EXPECT_FALSE(platform::DirectoryExists(folder));  // removed with its file at exit
+
+  EXPECT_EQ(testing_support::RunProgram(
+                {"/proc/self/exe", "--gtest_filter=TempFilesChild.WarnsWhenTheBaseIsMissing"},
+                &out, nullptr, "", {"TMPDIR=" + dir.File("absent"), "REELSMITH_TEMP_CHILD=1"}),
+            0)
+      << out;
+}
+
+TEST(FileDialogs, SaveBitmapAsDecidesTheFormatByTheTypedName) {
+  TempDir dir;
+  image::InitTempFiles();
+  platform::Bitmap surface;
+  ASSERT_TRUE(surface.SetSize(5, 3));
+  platform::ScriptedFileDialogs dialogs;
+  platform::ScopedFileDialogs guard(dialogs);
+  image::LastSaveName = dir.File("last.avi");
+
+  dialogs.Choose(dir.File("plain"));  // no extension, whatever filter was picked
+  dialogs.Choose(dir.File("shot.jpg"));
+  dialogs.Cancel();
+  EXPECT_EQ(image::SaveBitmapAs("Save Capture", &surface), dir.File("plain"));
+  EXPECT_EQ(ReadFile(dir.File("plain")).substr(0, 2), "BM");
+  EXPECT_EQ(image::LastSaveName, dir.File("plain"));
+  EXPECT_EQ(image::SaveBitmapAs("Save Capture", &surface), dir.File("shot.jpg"));
+  EXPECT_TRUE(IsJpeg(ReadFile(dir.File("shot.jpg"))));
+  ExpectDjpegReads(dir.File("shot.jpg"), 5, 3);
+  EXPECT_EQ(image::SaveBitmapAs("Save Capture", &surface), "");
+  EXPECT_EQ(image::LastSaveName, dir.File("shot.jpg"));  // the name the cancelled dialog held
+  EXPECT_EQ(image::SaveBitmapAs("Save Capture", nullptr), "");
+
+  ASSERT_EQ(dialogs.calls.size(), 3u);
+  const platform::FileDialogRequest& first = dialogs.calls[0];
+  EXPECT_EQ(first.kind, platform::FileDialogRequest::Kind::Save);
+  EXPECT_EQ(first.title, "Save Capture");
+  EXPECT_EQ(first.filter, "Bitmap (*.BMP)|*.BMP|JPEG (*.JPG)|*.JPG|All Files (*.*)|*.*");
+  EXPECT_EQ(first.fileName, dir.File("last.avi"));
+  EXPECT_EQ(first.initialFolder, dir.Path() + "/");
+
+  image::LastOpenName = "/no/such/folder/x.bmp";
+  auto open = image::CreateOpenDialog();
+  EXPECT_EQ(open->InitialDir, "");
+  EXPECT_FALSE(open->Execute());  // an empty queue cancels
+  open->FileName = dir.File("chosen.bmp");
+  image::ReleaseOpenDialog(open);
+  EXPECT_EQ(open, nullptr);
+  EXPECT_EQ(image::LastOpenName, dir.File("chosen.bmp"));
+
+  platform::ConsoleFileDialogs console;
+  EXPECT_FALSE(console.Run(first).accepted);
+}
+
+TEST(ConvertImageFile, EveryPairOfExtensions) {
+  TempDir dir;
+  image::InitTempFiles();
+  WriteFile(dir.File("a.bmp"), Bmp24(6, 4, 77));
+  WriteFile(dir.File("b.TGA"), Targa());
+  WriteFile(dir.File("c.gif"), "GIF89a");
+
+  EXPECT_TRUE(image::ConvertImageFile(dir.File("c.gif"), dir.File("copy.GIF")));
+  EXPECT_EQ(ReadFile(dir.File("copy.GIF")), "GIF89a");
+  EXPECT_FALSE(image::ConvertImageFile(dir.File("c.gif"), dir.File("c.bmp")));
+  EXPECT_FALSE(platform::FileExists(dir.File("c.bmp")));
+
+  ASSERT_TRUE(image::ConvertImageFile(dir.File("a.bmp"), dir.File("a.jpg")));
+  ExpectDjpegReads(dir.File("a.jpg"), 6, 4);
+  ASSERT_TRUE(image::ConvertImageFile(dir.File("a.jpg"), dir.File("back.bmp")));
+  image::TPackedDIB back;
+  ASSERT_TRUE(back.LoadFromFile(dir.File("back.bmp")));
+  EXPECT_EQ(back.Width, 6);
+
+  ASSERT_TRUE(image::ConvertImageFile(dir.File("b.TGA"), dir.File("b.jpg")));
+  EXPECT_TRUE(IsJpeg(ReadFile(dir.File("b.jpg"))));
+  ExpectDjpegReads(dir.File("b.jpg"), 2, 2);
+  ASSERT_TRUE(image::ConvertImageFile(dir.File("b.TGA"), dir.File("b.bmp")));
+  image::TPackedDIB fromTarga;
+  ASSERT_TRUE(fromTarga.LoadFromFile(dir.File("b.bmp")));
+  EXPECT_EQ(fromTarga.RowTable[0][0], 0x60);
+
+  EXPECT_FALSE(image::ConvertImageFile(dir.File("missing.jpg"), dir.File("m.bmp")));
+  EXPECT_FALSE(platform::FileExists(dir.File("m.bmp")));
+  EXPECT_THROW(image::CopyImageFile(dir.File("missing.gif"), dir.File("m.gif")), image::FileError);
+}
+
+TEST(ShowStatus, SetsAndRepaintsWhenThereIsAControl) {
+  platform::ScriptedStatusText label;
+  image::ShowStatus(&label, "Decoding JPEG file.");
+  image::ShowStatus(nullptr, "nobody");
+  EXPECT_EQ(label.Caption(), "Decoding JPEG file.");
+  EXPECT_EQ(label.repaints, 1);
+}
