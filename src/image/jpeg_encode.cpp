@@ -7,7 +7,6 @@
 #include "image/jpeg.h"
 #include "image/jpeg_internal.h"
 #include "platform/avifile/avi_types.h"
-#include "platform/text.h"
 
 namespace image {
 
@@ -208,15 +207,14 @@ bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jp
 }
 
 bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg) {
-  return EncodeJPEGStream(bmpFile, jpeg, JPEGEncodeSettings);
+  const TJPEGEncodeSettings settings = JPEGEncodeSettings;  // as it is when the call starts
+  return EncodeJPEGStream(bmpFile, jpeg, settings);
 }
 
 bool EncodeJPEGFile(const std::string& sourceBmp, const std::string& target) {
-  if (!platform::FileExists(sourceBmp)) return false;
-  std::vector<uint8_t> bmp, jpeg;
-  if (!ReadWholeFile(sourceBmp, bmp)) return false;
-  if (!EncodeJPEGStream(bmp, jpeg)) return false;
-  return WriteWholeFile(target, jpeg);
+  return ConvertFile(sourceBmp, target, [](std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+    return EncodeJPEGStream(in, out);
+  });
 }
 
 }  // namespace image

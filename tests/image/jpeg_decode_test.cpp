@@ -37,6 +37,7 @@ class JPEGDecode : public testing::Test {
     Cjpeg({"-quality", "85"}, "colour.jpg");
     Cjpeg({"-quality", "85", "-progressive"}, "progressive.jpg");
     Cjpeg({"-quality", "85", "-grayscale"}, "grey.jpg");
+    Cjpeg({"-quality", "85", "-rgb"}, "rgb.jpg");  // stored as RGB, not YCbCr
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
@@ -90,6 +91,12 @@ TEST_F(JPEGDecode, PixelsAndColourTableMatchDjpeg) {
       {"defaults", "colour.jpg", [](auto&) {}, defaultArgs, 8},
       {"defaults, progressive", "progressive.jpg", [](auto&) {}, defaultArgs, 8},
       {"defaults, grey JPEG", "grey.jpg", [](auto&) {}, defaultArgs, 8},
+      {"defaults, RGB JPEG", "rgb.jpg", [](auto&) {}, defaultArgs, 8},
+      {"no quantizing, RGB JPEG",
+       "rgb.jpg",
+       [](auto& s) { s.Quantize = false; },
+       {"-dct", "fast"},
+       24},
       {"no quantizing", "colour.jpg", [](auto& s) { s.Quantize = false; }, {"-dct", "fast"}, 24},
       {"no quantizing, progressive",
        "progressive.jpg",
