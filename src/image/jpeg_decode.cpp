@@ -89,8 +89,7 @@ bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings, std::span<c
   if (setjmp(job.error.jump)) return false;
   c.err = InstallErrorHandler(job.error);
   jpeg_create_decompress(&c);
-  // Whole-image buffers (progressive data, two-pass quantizing) beyond this fail instead.
-  c.mem->max_memory_to_use = static_cast<long>(platform::kMaxPixelBlockBytes);
+  c.mem->max_memory_to_use = kLibraryMemoryLimit;
   jpeg_set_marker_processor(&c, JPEG_COM, SkipComment);
   AttachMemorySource(&c, input);
   jpeg_read_header(&c, TRUE);

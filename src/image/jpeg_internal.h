@@ -12,7 +12,14 @@
 
 #include <jpeglib.h>
 
+#include "platform/avifile/avi_types.h"
+
 namespace image::jpeg_detail {
+
+// The library's own memory per picture. Whole-image buffers (progressive or optimised coding,
+// two-pass quantizing) of about twice the largest pixel block still fit; past this the
+// library fails instead of allocating.
+constexpr long kLibraryMemoryLimit = 2 * static_cast<long>(platform::kMaxPixelBlockBytes);
 
 // libjpeg's standard error manager with a jump back to the caller's setjmp on a fatal error
 // and on the first warning (a warning fails the operation, so decoding on is wasted work).

@@ -293,6 +293,7 @@ TEST_F(JPEGDecode, BadInputFailsWithNothingWritten) {
       {"garbage before the end marker", trailingGarbage},
       {"12-bit samples", patched(sof, {12})},
       {"zero height", patched(sof + 1, {0, 0})},
+      {"height larger than the data", patched(sof + 1, {0x11, 0x94})},
       {"height beyond the limit", patched(sof + 1, {0xFD, 0xE8})},
       {"width beyond the limit", patched(sof + 3, {0xFD, 0xE8})},
       {"CMYK", MakeFourComponentJPEG(JCS_CMYK)},

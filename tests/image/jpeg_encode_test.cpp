@@ -52,15 +52,19 @@ std::pair<int, int> FrameKind(const Bytes& jpeg) {
 }
 
 // An OS/2 bitmap: 12-byte header with 16-bit sizes, 3-byte map entries.
-Bytes MakeCoreBmp(int width, int height) {
-  const Bytes modern = MakeBmp(width, height, 24);
-  Bytes f(26 + modern.size() - 54, 0);
+Bytes MakeCoreBmp(int width, int height, int bitCount) {
+  const Bytes modern = MakeBmp(width, height, bitCount);
+  const size_t map = bitCount == 8 ? 256 * 3 : 0, pixels = 54 + (bitCount == 8 ? 1024 : 0);
+  Bytes f(26 + map + modern.size() - pixels, 0);
   f[0] = 'B', f[1] = 'M';
-  f[10] = 26;
+  f[10] = static_cast<uint8_t>(26 + map), f[11] = static_cast<uint8_t>((26 + map) >> 8);
   f[14] = 12;
   f[18] = static_cast<uint8_t>(width), f[20] = static_cast<uint8_t>(height);
-  f[22] = 1, f[24] = 24;
-  std::copy(modern.begin() + 54, modern.end(), f.begin() + 26);
+  f[22] = 1, f[24] = static_cast<uint8_t>(bitCount);
+  for (size_t i = 0; i < map / 3; ++i)
+    std::copy_n(modern.begin() + 54 + 4 * i, 3, f.begin() + 26 + 3 * i);
+  std::copy(modern.begin() + static_cast<long>(pixels), modern.end(),
+            f.begin() + 26 + static_cast<long>(map));
   return f;
 }
 
@@ -85,7 +89,8 @@ TEST(JPEGEncode, DecodesToTheSamePixelsAsCjpeg) {
        [](auto&) {},
        defaults,
        {0xC0, 3}},
-      {"defaults, OS/2 header", MakeCoreBmp(30, 17), [](auto&) {}, defaults, {0xC0, 3}},
+      {"defaults, OS/2 header", MakeCoreBmp(30, 17, 24), [](auto&) {}, defaults, {0xC0, 3}},
+      {"defaults, OS/2 header with map", MakeCoreBmp(30, 17, 8), [](auto&) {}, defaults, {0xC0, 3}},
       {"progressive",
        colour,
        [](auto& s) { s.Progressive = true; },
@@ -130,6 +135,14 @@ TEST(JPEGEncode, DecodesToTheSamePixelsAsCjpeg) {
          s.SmoothFactor = 35;
        },
        {"-quality", "100", "-optimize", "-dct", "fast", "-smooth", "35"},
+       {0xC0, 3}},
+      {"smoothing factor above 100 taken as 100",
+       colour,
+       [](auto& s) {
+         s.Smooth = true;
+         s.SmoothFactor = 1 << 30;
+       },
+       {"-quality", "100", "-optimize", "-dct", "fast", "-smooth", "100"},
        {0xC0, 3}},
       {"smoothing factor unused without Smooth",
        colour,
