@@ -158,7 +158,8 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile) {
   if (targa.size() < sizeof h) return false;
   std::memcpy(&h, targa.data(), sizeof h);
   if (!TypeAccepted(h.imageType) || !DepthAccepted(h.pixelDepth)) return false;
-  if (h.colorMapType != 0 && !MapEntryAccepted(h.colorMapEntryBits)) return false;
+  if (h.colorMapType != 0 && h.colorMapLength != 0 && !MapEntryAccepted(h.colorMapEntryBits))
+    return false;
   // Run-length packets hold whole bytes per pixel, which 1-bit pictures do not have.
   if (IsRunLength(h.imageType) && h.pixelDepth == 1) return false;
   const uint32_t width = h.width, height = h.height;
