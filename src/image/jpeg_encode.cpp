@@ -7,7 +7,6 @@
 #include "image/jpeg.h"
 #include "image/jpeg_internal.h"
 #include "platform/avifile/avi_types.h"
-#include "platform/text.h"
 
 namespace image {
 
@@ -160,7 +159,8 @@ void ApplyEncodeSettings(jpeg_compress_struct& c, const TJPEGEncodeSettings& s, 
   if (s.GrayScale) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
   if (s.Optimize) c.optimize_coding = TRUE;
   progressive = s.Progressive;
-  if (s.Smooth) c.smoothing_factor = s.SmoothFactor;
+  // The library takes 0..100 and does not check; far larger values overflow its arithmetic.
+  if (s.Smooth) c.smoothing_factor = std::clamp<int32_t>(s.SmoothFactor, 0, 100);
 }
 
 // Everything between setjmp and the end of encoding; holds no object with a destructor, since
@@ -171,7 +171,7 @@ bool RunEncode(TEncodeJob& job, const TJPEGEncodeSettings& settings, std::span<c
   if (setjmp(job.error.jump)) return false;
   c.err = InstallErrorHandler(job.error);
   jpeg_create_compress(&c);
-  c.mem->max_memory_to_use = static_cast<long>(platform::kMaxPixelBlockBytes);
+  c.mem->max_memory_to_use = kLibraryMemoryLimit;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
   bool baseline = false, progressive = false;
@@ -208,15 +208,14 @@ bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jp
 }
 
 bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg) {
-  return EncodeJPEGStream(bmpFile, jpeg, JPEGEncodeSettings);
+  const TJPEGEncodeSettings settings = JPEGEncodeSettings;  // as it is when the call starts
+  return EncodeJPEGStream(bmpFile, jpeg, settings);
 }
 
 bool EncodeJPEGFile(const std::string& sourceBmp, const std::string& target) {
-  if (!platform::FileExists(sourceBmp)) return false;
-  std::vector<uint8_t> bmp, jpeg;
-  if (!ReadWholeFile(sourceBmp, bmp)) return false;
-  if (!EncodeJPEGStream(bmp, jpeg)) return false;
-  return WriteWholeFile(target, jpeg);
+  return ConvertFile(sourceBmp, target, [](std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+    return EncodeJPEGStream(in, out);
+  });
 }
 
 }  // namespace image

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "image/jpeg_internal.h"
+#include "platform/text.h"
 
 namespace image::jpeg_detail {
 
@@ -152,6 +153,8 @@ void AttachMemoryDestination(j_compress_ptr cinfo, std::vector<uint8_t>* out) {
   cinfo->dest = &dest->pub;
 }
 
+namespace {
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
   try {
     std::ifstream in(path, std::ios::binary);
@@ -182,6 +185,17 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
   }
   if (!written) std::remove(path.c_str());
   return written;
+}
+
+}  // namespace
+
+bool ConvertFile(const std::string& source, const std::string& target,
+                 bool (*convert)(std::span<const uint8_t>, std::vector<uint8_t>&)) {
+  if (!platform::FileExists(source)) return false;
+  std::vector<uint8_t> in, out;
+  if (!ReadWholeFile(source, in)) return false;
+  if (!convert(in, out)) return false;
+  return WriteWholeFile(target, out);
 }
 
 }  // namespace image::jpeg_detail

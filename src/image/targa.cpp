@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/jpeg_bmp.h"
 #include "platform/avifile/avi_types.h"
 
 namespace image {
+
+using bmp_detail::kHeadersSize;
 
 namespace {
 
@@ -24,20 +27,10 @@ struct TargaHeader {
   uint8_t pixelDepth;
   uint8_t descriptor;  // 0x20: first stored row is the top row
 };
-
-struct BitmapFileHeader {
-  uint16_t bfType;
-  uint32_t bfSize;
-  uint16_t bfReserved1;
-  uint16_t bfReserved2;
-  uint32_t bfOffBits;
-};
 #pragma pack(pop)
 static_assert(sizeof(TargaHeader) == 18);
-static_assert(sizeof(BitmapFileHeader) == 14);
 
 constexpr uint8_t kTopDown = 0x20;
-constexpr size_t kHeadersSize = sizeof(BitmapFileHeader) + sizeof(platform::BITMAPINFOHEADER);
 
 bool IsRunLength(uint8_t type) {
   return type == 9 || type == 10 || type == 11;
@@ -165,7 +158,8 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile) {
   if (targa.size() < sizeof h) return false;
   std::memcpy(&h, targa.data(), sizeof h);
   if (!TypeAccepted(h.imageType) || !DepthAccepted(h.pixelDepth)) return false;
-  if (h.colorMapType != 0 && !MapEntryAccepted(h.colorMapEntryBits)) return false;
+  if (h.colorMapType != 0 && h.colorMapLength != 0 && !MapEntryAccepted(h.colorMapEntryBits))
+    return false;
   // Run-length packets hold whole bytes per pixel, which 1-bit pictures do not have.
   if (IsRunLength(h.imageType) && h.pixelDepth == 1) return false;
   const uint32_t width = h.width, height = h.height;
@@ -175,7 +169,7 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile) {
 
   const size_t pixelBytes = h.pixelDepth / 8;
   const size_t storedRow = h.pixelDepth == 1 ? (width + 7) / 8 : width * pixelBytes;
-  const size_t stride = ((uint64_t{width} * h.pixelDepth + 31) / 32) * 4;
+  const size_t stride = bmp_detail::RowStride(width, h.pixelDepth);
   const uint64_t bitsSize = uint64_t{stride} * height;  // both factors below 2^18
   if (bitsSize > platform::kMaxPixelBlockBytes) return false;
   const uint32_t entries = h.pixelDepth == 1 ? 2 : h.pixelDepth == 8 ? 256 : 0;
@@ -186,18 +180,7 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile) {
 
   const size_t fileSize = kHeadersSize + tableSize + static_cast<size_t>(bitsSize);
   bmpFile.assign(fileSize, 0);
-  BitmapFileHeader fh{0x4D42, static_cast<uint32_t>(fileSize), 0, 0,
-                      static_cast<uint32_t>(kHeadersSize + tableSize)};
-  platform::BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof ih;
-  ih.biWidth = static_cast<int32_t>(width);
-  ih.biHeight = static_cast<int32_t>(height);
-  ih.biPlanes = 1;
-  ih.biBitCount = h.pixelDepth;
-  ih.biCompression = platform::BI_RGB;
-  ih.biClrUsed = entries;
-  std::memcpy(bmpFile.data(), &fh, sizeof fh);
-  std::memcpy(bmpFile.data() + sizeof fh, &ih, sizeof ih);
+  bmp_detail::WriteBmpHeaders(bmpFile.data(), width, height, h.pixelDepth, entries, fileSize);
   WriteColorTable(targa, h, entries, bmpFile.data() + kHeadersSize);
 
   uint8_t* bits = bmpFile.data() + kHeadersSize + tableSize;

@@ -163,6 +163,9 @@ TEST(TargaToBMP, RunLengthPacketsStopAtTheLastPixel) {
   tga.height = 2;
   tga.data = {0xFF, 1, 2, 3};  // a run of 128 for 6 pixels
   EXPECT_EQ(Convert(tga).rows, Rows(2, {1, 2, 3, 1, 2, 3, 1, 2, 3}));
+  tga.descriptor = 0x20;  // the last pixel now ends the first BMP row: an overrun hits padding
+  EXPECT_EQ(Convert(tga).rows, Rows(2, {1, 2, 3, 1, 2, 3, 1, 2, 3}));
+  tga.descriptor = 0;
 
   tga.height = 1;
   tga.data = {0x03, 9, 9, 9, 8, 8, 8, 7, 7, 7, 6, 6, 6};  // four raw pixels for three
