@@ -27,13 +27,11 @@ class CompressedStream final : public AviStream {
 
   HRESULT SetFormat(int32_t pos, const void* format, int32_t size) override {
     if (!format || size <= 0) return AVIERR_BADPARAM;
-    std::span<const uint8_t> bytes(static_cast<const uint8_t*>(format),
-                                   static_cast<size_t>(size));
+    std::span<const uint8_t> bytes(static_cast<const uint8_t*>(format), static_cast<size_t>(size));
     // Later formats only bring a new colour table for the pictures still to come.
     if (encoder_) return encoder_->ChangeInputFormat(bytes);
     if (pos != 0) return AVIERR_BADPARAM;
-    const HRESULT hr =
-        VideoEncoder::Open(entry_.codec, entry_.fourcc, bytes, settings_, &encoder_);
+    const HRESULT hr = VideoEncoder::Open(entry_.codec, entry_.fourcc, bytes, settings_, &encoder_);
     if (hr != AVIERR_OK) return hr;
     const auto& out = encoder_->OutputFormat();
     const HRESULT set = plain_->SetFormat(0, out.data(), static_cast<int32_t>(out.size()));
@@ -50,9 +48,9 @@ class CompressedStream final : public AviStream {
     if (!encoder_) return AVIERR_BADFORMAT;
     if (samples != 1 || !buf || size <= 0) return AVIERR_BADPARAM;
     EncodedFrame packet;
-    const HRESULT hr = encoder_->Encode(
-        {static_cast<const uint8_t*>(buf), static_cast<size_t>(size)},
-        (flags & AVIIF_KEYFRAME) != 0, &packet);
+    const HRESULT hr =
+        encoder_->Encode({static_cast<const uint8_t*>(buf), static_cast<size_t>(size)},
+                         (flags & AVIIF_KEYFRAME) != 0, &packet);
     if (hr != AVIERR_OK) return hr;
     return plain_->Write(pos, 1, packet.data.data(), static_cast<int32_t>(packet.data.size()),
                          packet.keyFrame ? AVIIF_KEYFRAME : 0, samplesWritten, bytesWritten);

@@ -126,8 +126,8 @@ const void* GetFrame::DecodedFrame(int32_t sample) {
       DibLayout d;
       if (ReadFormatAt(pos, &format) && ParseDibFormat(format, &d) && !d.palette.empty() &&
           (d.palette.size() != sentPalette_.size() ||
-           std::memcmp(d.palette.data(), sentPalette_.data(),
-                       d.palette.size() * sizeof(RGBQUAD)) != 0)) {
+           std::memcmp(d.palette.data(), sentPalette_.data(), d.palette.size() * sizeof(RGBQUAD)) !=
+               0)) {
         sentPalette_ = d.palette;
         decoder_->SetPalette(sentPalette_);
       }

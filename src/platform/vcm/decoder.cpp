@@ -62,8 +62,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::span<const uint8_t> format
   }
   if (avcodec_open2(c, codec, nullptr) < 0) return nullptr;
   const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
-  d->delays_ = (codec->capabilities & AV_CODEC_CAP_DELAY) ||
-               (desc && (desc->props & AV_CODEC_PROP_REORDER));
+  d->delays_ =
+      (codec->capabilities & AV_CODEC_CAP_DELAY) || (desc && (desc->props & AV_CODEC_PROP_REORDER));
   if (h.biBitCount <= 8 && !layout.palette.empty()) d->SetPalette(layout.palette);
   return d;
 }
@@ -96,7 +96,9 @@ bool VideoDecoder::Send(int32_t position, std::span<const uint8_t> sample) {
   return true;
 }
 
-void VideoDecoder::SendEnd() { avcodec_send_packet(ctx_.get(), nullptr); }
+void VideoDecoder::SendEnd() {
+  avcodec_send_packet(ctx_.get(), nullptr);
+}
 
 bool VideoDecoder::Receive(std::vector<uint8_t>* dib, int32_t* position) {
   while (true) {
@@ -145,9 +147,8 @@ bool VideoDecoder::ToDib(const AVFrame* f, std::vector<uint8_t>* dib) {
     return true;
   }
   if (!sws_ || swsW_ != w || swsH_ != h || swsFormat_ != f->format) {
-    sws_.reset(sws_getContext(w, h, static_cast<AVPixelFormat>(f->format), w, h,
-                              AV_PIX_FMT_BGR24, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr,
-                              nullptr));
+    sws_.reset(sws_getContext(w, h, static_cast<AVPixelFormat>(f->format), w, h, AV_PIX_FMT_BGR24,
+                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     swsW_ = w;
     swsH_ = h;
     swsFormat_ = f->format;

@@ -1,0 +1,140 @@
+// Small DIB pictures made in code for the codec and AVI service tests.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "platform/avifile/avi_types.h"
+
+namespace vcm_test {
+
+using platform::BITMAPINFOHEADER;
+using platform::RGBQUAD;
+
+struct Rgb {
+  int r, g, b;
+};
+
+inline size_t Stride(int w, int bits) {
+  return static_cast<size_t>(((w * bits + 31) / 32) * 4);
+}
+
+// Header and (for 8 bits) a smooth 256-colour table.
+inline std::vector<uint8_t> Format(int w, int h, int bits, int paletteShift = 0) {
+  BITMAPINFOHEADER bi{};
+  bi.biSize = sizeof(bi);
+  bi.biWidth = w;
+  bi.biHeight = h;
+  bi.biPlanes = 1;
+  bi.biBitCount = static_cast<uint16_t>(bits);
+  bi.biSizeImage = static_cast<uint32_t>(Stride(w, bits) * h);
+  bi.biClrUsed = bits <= 8 ? (1u << bits) : 0;
+  std::vector<uint8_t> f(sizeof(bi) + bi.biClrUsed * 4);
+  std::memcpy(f.data(), &bi, sizeof(bi));
+  for (uint32_t i = 0; i < bi.biClrUsed; ++i) {
+    const int v = static_cast<int>(i * 255 / (bi.biClrUsed - 1));
+    RGBQUAD q{static_cast<uint8_t>(255 - v), static_cast<uint8_t>((v + paletteShift) & 255),
+              static_cast<uint8_t>(v), 0};
+    std::memcpy(f.data() + sizeof(bi) + 4 * i, &q, 4);
+  }
+  return f;
+}
+
+// A smooth picture with a bright square whose place depends on `frame`.
+inline Rgb Pattern(int x, int y, int w, int h, int frame) {
+  const int sq = std::max(4, w / 4);
+  const int sx = (frame * 7) % std::max(1, w - sq), sy = (frame * 5) % std::max(1, h - sq);
+  if (x >= sx && x < sx + sq && y >= sy && y < sy + sq) return {240, 240, 40};
+  return {x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), 128};
+}
+
+// Pixels of a bottom-up DIB; y counts from the top of the picture.
+inline std::vector<uint8_t> Pixels(int w, int h, int bits, int frame = 0) {
+  const size_t stride = Stride(w, bits);
+  std::vector<uint8_t> p(stride * h, 0);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = p.data() + (h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) {
+      const Rgb c = Pattern(x, y, w, h, frame);
+      switch (bits) {
+        case 8:
+          row[x] = static_cast<uint8_t>(c.r);
+          break;  // the table above is smooth in r
+        case 16: {
+          const uint16_t v =
+              static_cast<uint16_t>(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3));
+          std::memcpy(row + 2 * x, &v, 2);
+          break;
+        }
+        default: {
+          uint8_t* px = row + x * (bits / 8);
+          px[0] = static_cast<uint8_t>(c.b);
+          px[1] = static_cast<uint8_t>(c.g);
+          px[2] = static_cast<uint8_t>(c.r);
+          if (bits == 32) px[3] = 0;
+        }
+      }
+    }
+  }
+  return p;
+}
+
+// The colour at (x, y from the top) of a DIB given as format block and pixels.
+inline Rgb At(std::span<const uint8_t> format, const uint8_t* pixels, int x, int y) {
+  BITMAPINFOHEADER bi;
+  std::memcpy(&bi, format.data(), sizeof(bi));
+  const int h = std::abs(bi.biHeight);
+  const int row = bi.biHeight > 0 ? h - 1 - y : y;
+  const uint8_t* r = pixels + row * Stride(bi.biWidth, bi.biBitCount);
+  switch (bi.biBitCount) {
+    case 8: {
+      RGBQUAD q;
+      std::memcpy(&q, format.data() + bi.biSize + 4 * r[x], 4);
+      return {q.rgbRed, q.rgbGreen, q.rgbBlue};
+    }
+    case 16: {
+      uint16_t v;
+      std::memcpy(&v, r + 2 * x, 2);
+      auto e = [](int c) { return (c << 3) | (c >> 2); };
+      return {e((v >> 10) & 31), e((v >> 5) & 31), e(v & 31)};
+    }
+    default: {
+      const uint8_t* px = r + x * (bi.biBitCount / 8);
+      return {px[2], px[1], px[0]};
+    }
+  }
+}
+
+// A packed DIB's header block and pixels.
+inline size_t PixelOffset(const uint8_t* dib) {
+  BITMAPINFOHEADER bi;
+  std::memcpy(&bi, dib, sizeof(bi));
+  uint32_t colours = bi.biClrUsed;
+  if (!colours && bi.biBitCount <= 8) colours = 1u << bi.biBitCount;
+  return bi.biSize + colours * 4;
+}
+
+// Mean absolute difference per channel between two pictures of the same size.
+inline double MeanDifference(std::span<const uint8_t> fa, const uint8_t* pa,
+                             std::span<const uint8_t> fb, const uint8_t* pb, int w, int h) {
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Rgb a = At(fa, pa, x, y), b = At(fb, pb, x, y);
+      sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+  return sum / (3.0 * w * h);
+}
+
+inline double MeanDifference(const uint8_t* dib, std::span<const uint8_t> fb, const uint8_t* pb) {
+  BITMAPINFOHEADER bi;
+  std::memcpy(&bi, dib, sizeof(bi));
+  const size_t head = PixelOffset(dib);
+  return MeanDifference({dib, head}, dib + head, fb, pb, bi.biWidth, std::abs(bi.biHeight));
+}
+
+}  // namespace vcm_test
