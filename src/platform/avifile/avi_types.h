@@ -189,5 +189,8 @@ inline FOURCC mmioStringToFOURCC(std::string_view text) {
 // Limits that guard every size read from a file before anything is allocated.
 constexpr int32_t kMaxPictureDimension = 32768;
 constexpr uint64_t kMaxPixelBlockBytes = 1ull << 30;
+constexpr int kMaxAviStreams = 100;                // stream numbers have two decimal digits
+constexpr uint32_t kMaxAviFormatBytes = 1u << 20;  // a stream format block
+constexpr size_t kMaxAviIndexEntries = 1u << 24;   // samples of one stream
 
 }  // namespace platform
