@@ -138,3 +138,78 @@ inline double MeanDifference(const uint8_t* dib, std::span<const uint8_t> fb, co
 }
 
 }  // namespace vcm_test
+
+// ---- ffmpeg and ffprobe as independent judges -------------------------------------------
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace vcm_test {
+
+inline bool HaveFfmpeg() {
+  return testing_support::HaveProgram("ffmpeg") && testing_support::HaveProgram("ffprobe");
+}
+
+// ffprobe's complaints about a file at -v error (empty when it reads it cleanly).
+inline std::string ProbeErrors(const std::string& path) {
+  std::string out, err;
+  const int rc = testing_support::RunProgram(
+      {"ffprobe", "-v", "error", "-show_streams", "-show_format", path}, &out, &err);
+  if (rc != 0 && err.empty()) err = "ffprobe exit " + std::to_string(rc);
+  return err;
+}
+
+// Decoded video frames as framemd5 lists them (one per written sample): their count, and
+// their time stamps (frame positions) when asked for.
+inline int FfmpegFrameCount(const std::string& path, std::string* errors = nullptr,
+                            std::vector<int>* pts = nullptr) {
+  std::string out, err;
+  testing_support::RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-fps_mode",
+                               "passthrough", "-f", "framemd5", "-"},
+                              &out, &err);
+  if (errors) *errors = err;
+  int n = 0;
+  size_t at = 0;
+  while ((at = out.find('\n', at)) != std::string::npos) {
+    ++at;
+    if (at < out.size() && out[at] != '#') {
+      ++n;
+      // "stream, dts, pts, duration, size, md5"
+      const size_t c1 = out.find(',', at), c2 = out.find(',', c1 + 1);
+      if (pts && c2 != std::string::npos) pts->push_back(std::stoi(out.substr(c2 + 1)));
+    }
+  }
+  return n;
+}
+
+// Every frame ffmpeg shows, one per frame position, as top-down BGR rows without padding.
+inline std::vector<std::string> FfmpegBgrFrames(const std::string& path, int w, int h) {
+  std::string out, err;
+  testing_support::RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "rawvideo",
+                               "-pix_fmt", "bgr24", "-"},
+                              &out, &err);
+  std::vector<std::string> frames;
+  const size_t size = static_cast<size_t>(w) * h * 3;
+  for (size_t at = 0; at + size <= out.size(); at += size) frames.push_back(out.substr(at, size));
+  return frames;
+}
+
+// Mean difference per channel between a packed DIB and a top-down BGR frame.
+inline double DifferenceToBgr(const uint8_t* dib, const std::string& bgr) {
+  BITMAPINFOHEADER bi;
+  std::memcpy(&bi, dib, sizeof(bi));
+  const int w = bi.biWidth, h = std::abs(bi.biHeight);
+  if (bgr.size() != static_cast<size_t>(w) * h * 3) return 1e9;
+  const size_t head = PixelOffset(dib);
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Rgb a = At({dib, head}, dib + head, x, y);
+      const auto* p = reinterpret_cast<const uint8_t*>(bgr.data()) + (y * w + x) * 3;
+      sum += std::abs(a.b - p[0]) + std::abs(a.g - p[1]) + std::abs(a.r - p[2]);
+    }
+  return sum / (3.0 * w * h);
+}
+
+}  // namespace vcm_test
