@@ -291,7 +291,7 @@ void ReadPaletteChanges(Parse& p, StreamBuild& s) {
     std::string data = ReadBytes(p.src, header + 8, size, 4 * 257 * 4);
     // The change applies to the first frame stored after it.
     const auto position = static_cast<int32_t>(
-        std::lower_bound(offsets.begin(), offsets.end(), header) - offsets.begin());
+        std::upper_bound(offsets.begin(), offsets.end(), header) - offsets.begin());
     size_t at = 0;
     while (data.size() - at >= sizeof(AVIPALCHANGE)) {
       AVIPALCHANGE pc;

@@ -299,7 +299,8 @@ HRESULT AviWriter::SetFormat(int stream, int32_t pos, const void* format, int32_
       changed[static_cast<size_t>(stream)].format = f;
       if (HeaderBytes(changed, true) + 8 > headerRoom_) return AVIERR_UNSUPPORTED;
     }
-    s.format = std::move(f);
+    s.format = f;
+    s.current = std::move(f);
     return AVIERR_OK;
   }
   return PaletteChange(stream, pos, format, size);
@@ -309,17 +310,17 @@ HRESULT AviWriter::SetFormat(int stream, int32_t pos, const void* format, int32_
 // stored as a palette-change chunk before the frame at pos.
 HRESULT AviWriter::PaletteChange(int stream, int32_t pos, const void* format, int32_t size) {
   Stream& s = streams_[static_cast<size_t>(stream)];
-  const BITMAPINFOHEADER* bi = s.video ? Bitmap(s.format) : nullptr;
-  if (bi == nullptr || bi->biBitCount > 8 || static_cast<size_t>(size) != s.format.size())
+  const BITMAPINFOHEADER* bi = s.video ? Bitmap(s.current) : nullptr;
+  if (bi == nullptr || bi->biBitCount > 8 || static_cast<size_t>(size) != s.current.size())
     return AVIERR_UNSUPPORTED;
   const size_t tableAt = std::max<size_t>(bi->biSize, sizeof(BITMAPINFOHEADER));
-  if (tableAt > s.format.size()) return AVIERR_UNSUPPORTED;
-  const size_t colours = std::min<size_t>((s.format.size() - tableAt) / 4, 256);
+  if (tableAt > s.current.size()) return AVIERR_UNSUPPORTED;
+  const size_t colours = std::min<size_t>((s.current.size() - tableAt) / 4, 256);
   const size_t tableEnd = tableAt + colours * 4;
-  const auto* now = reinterpret_cast<const uint8_t*>(s.format.data());
+  const auto* now = reinterpret_cast<const uint8_t*>(s.current.data());
   const auto* next = static_cast<const uint8_t*>(format);
   constexpr size_t kClrImportant = offsetof(BITMAPINFOHEADER, biClrImportant);
-  for (size_t k = 0; k < s.format.size(); ++k) {
+  for (size_t k = 0; k < s.current.size(); ++k) {
     const bool table = k >= tableAt && k < tableEnd;
     const bool important = k >= kClrImportant && k < kClrImportant + 4;
     if (!table && !important && now[k] != next[k]) return AVIERR_UNSUPPORTED;
@@ -347,7 +348,7 @@ HRESULT AviWriter::PaletteChange(int stream, int32_t pos, const void* format, in
   r = WriteChunk(stream, StreamChunkId(stream, 'p', 'c'), chunk.data(),
                  static_cast<uint32_t>(chunk.size()), AVIIF_NOTIME);
   if (r != AVIERR_OK) return r;
-  std::memcpy(s.format.data() + tableAt + 4 * first, next + tableAt + 4 * first, count * 4);
+  std::memcpy(s.current.data() + tableAt + 4 * first, next + tableAt + 4 * first, count * 4);
   ++s.formatChanges;
   return AVIERR_OK;
 }

@@ -28,7 +28,9 @@ class AviWriter {
   HRESULT AddStream(const AVISTREAMINFO& info, int* index);
   void Info(int stream, AVISTREAMINFO& info) const;
   void FileInfo(AVIFILEINFO& info) const;
-  const std::string& Format(int stream) const { return streams_[stream].format; }
+  const std::string& Format(int stream) const {
+    return streams_[static_cast<size_t>(stream)].current;
+  }
   int32_t Length(int stream) const { return static_cast<int32_t>(streams_[stream].length); }
 
   HRESULT SetFormat(int stream, int32_t pos, const void* format, int32_t size);
@@ -38,7 +40,8 @@ class AviWriter {
  private:
   struct Stream {
     AVISTREAMINFO info;
-    std::string format;
+    std::string format;   // as set at position 0: the stream's format on disk
+    std::string current;  // with the palette changes so far
     bool video = false;
     bool byteStream = false;  // audio with a fixed sample size
     uint32_t sampleSize = 0;

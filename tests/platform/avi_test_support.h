@@ -1,0 +1,178 @@
+// Helpers for the AVI file service tests: handles that release themselves, formats made in code,
+// and ffmpeg/ffprobe as the independent judges of what we write.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/md5.h>
+}
+
+#include "platform/avifile/avifile.h"
+#include "support/test_support.h"
+
+namespace avitest {
+
+using namespace platform;
+
+struct FileRelease {
+  void operator()(AviFile* f) const { AVIFileRelease(f); }
+};
+struct StreamRelease {
+  void operator()(AviStream* s) const { AVIStreamRelease(s); }
+};
+using FilePtr = std::unique_ptr<AviFile, FileRelease>;
+using StreamPtr = std::unique_ptr<AviStream, StreamRelease>;
+
+inline FilePtr OpenFile(const std::string& path, uint32_t mode, HRESULT* result = nullptr) {
+  PAVIFILE f = nullptr;
+  const HRESULT r = AVIFileOpen(&f, path, mode);
+  if (result) *result = r;
+  return FilePtr(f);
+}
+
+inline StreamPtr GetStream(AviFile* f, FOURCC type, int n = 0) {
+  PAVISTREAM s = nullptr;
+  if (AVIFileGetStream(f, &s, type, n) != AVIERR_OK) return nullptr;
+  return StreamPtr(s);
+}
+
+// A BITMAPINFOHEADER with its colour table.
+inline std::string BitmapFormat(int w, int h, int bits, const std::vector<RGBQUAD>& palette = {},
+                                uint32_t compression = BI_RGB) {
+  BITMAPINFOHEADER bi{};
+  bi.biSize = sizeof(bi);
+  bi.biWidth = w;
+  bi.biHeight = h;
+  bi.biPlanes = 1;
+  bi.biBitCount = static_cast<uint16_t>(bits);
+  bi.biCompression = compression;
+  bi.biSizeImage = static_cast<uint32_t>(((w * bits + 31) / 32) * 4 * h);
+  bi.biClrUsed = static_cast<uint32_t>(palette.size());
+  std::string out(reinterpret_cast<const char*>(&bi), sizeof(bi));
+  out.append(reinterpret_cast<const char*>(palette.data()), palette.size() * sizeof(RGBQUAD));
+  return out;
+}
+
+inline AVISTREAMINFO VideoInfo(int w, int h, uint32_t rate) {
+  AVISTREAMINFO i;
+  i.fccType = streamtypeVIDEO;
+  i.dwScale = 1;
+  i.dwRate = rate;
+  i.rcFrame = RECT{0, 0, w, h};
+  return i;
+}
+
+// A video stream created and given its format, or nullptr with a test failure.
+inline StreamPtr CreateVideo(AviFile* f, const AVISTREAMINFO& info, const std::string& format) {
+  PAVISTREAM s = nullptr;
+  EXPECT_EQ(AVIFileCreateStream(f, &s, &info), AVIERR_OK);
+  StreamPtr p(s);
+  if (p) {
+    EXPECT_EQ(AVIStreamSetFormat(s, 0, format.data(), static_cast<int32_t>(format.size())),
+              AVIERR_OK);
+  }
+  return p;
+}
+
+inline HRESULT WriteSample(AviStream* s, int32_t pos, const std::string& data, uint32_t flags,
+                           int32_t* bytes = nullptr) {
+  int32_t samples = 0, written = 0;
+  const HRESULT r = AVIStreamWrite(s, pos, 1, data.data(), static_cast<int32_t>(data.size()), flags,
+                                   &samples, &written);
+  if (bytes) *bytes = written;
+  return r;
+}
+
+inline std::string Md5Hex(const std::string& bytes) {
+  uint8_t sum[16];
+  av_md5_sum(sum, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : sum) {
+    out.push_back(hex[b >> 4]);
+    out.push_back(hex[b & 15]);
+  }
+  return out;
+}
+
+struct FrameLine {
+  int stream = 0;
+  int64_t pts = 0;
+  int64_t size = 0;
+  std::string hash;
+};
+
+// ffmpeg's framemd5 of every decoded frame, each at its own time stamp; extra arguments go
+// before the output (e.g. "-pix_fmt", "rgb24").
+inline std::vector<FrameLine> FrameMd5(const std::string& path,
+                                       const std::vector<std::string>& extra = {},
+                                       std::string* errors = nullptr) {
+  std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.insert(argv.end(), {"-f", "framemd5", "-"});
+  std::string out, err;
+  testing_support::RunProgram(argv, &out, &err);
+  if (errors) *errors = err;
+  std::vector<FrameLine> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    FrameLine f;
+    char hash[64] = {};
+    long long dts = 0, pts = 0, duration = 0, size = 0;
+    if (std::sscanf(line.c_str(), "%d , %lld , %lld , %lld , %lld , %63s", &f.stream, &dts, &pts,
+                    &duration, &size, hash) == 6) {
+      f.pts = pts;
+      f.size = size;
+      f.hash = hash;
+      lines.push_back(f);
+    }
+  }
+  return lines;
+}
+
+// ffprobe's view of one stream entry, e.g. ProbeStream(path, "v:0", "nb_frames").
+inline std::string ProbeStream(const std::string& path, const std::string& select,
+                               const std::string& entry, std::string* errors = nullptr) {
+  std::string out, err;
+  testing_support::RunProgram(
+      {"ffprobe", "-v", "error", "-select_streams", select, "-show_entries", "stream=" + entry,
+       "-of", "default=noprint_wrappers=1:nokey=1", path},
+      &out, &err);
+  if (errors) *errors = err;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// Everything ffprobe complains about while reading every packet of the file.
+inline std::string ProbeErrors(const std::string& path) {
+  std::string out, err;
+  testing_support::RunProgram({"ffprobe", "-v", "error", "-count_packets", "-show_streams", path},
+                              &out, &err);
+  return err;
+}
+
+// Raw output of ffmpeg decoding one stream to a raw format (e.g. {"-map", "0:v", "-pix_fmt",
+// "rgb24", "-f", "rawvideo"}).
+inline std::string Decode(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-i", path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back("-");
+  std::string out;
+  testing_support::RunProgram(argv, &out);
+  return out;
+}
+
+inline bool HaveFfmpeg() {
+  return testing_support::HaveProgram("ffmpeg") && testing_support::HaveProgram("ffprobe");
+}
+
+}  // namespace avitest
