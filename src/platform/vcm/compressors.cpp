@@ -157,6 +157,8 @@ bool ICGetInfo(const Compressor* ic, ICINFO* info) {
   return true;
 }
 
-void ICClose(std::unique_ptr<Compressor>& ic) { ic.reset(); }
+void ICClose(std::unique_ptr<Compressor>& ic) {
+  ic.reset();
+}
 
 }  // namespace platform

@@ -12,11 +12,11 @@ namespace platform {
 struct DibLayout {
   BITMAPINFOHEADER header{};
   int32_t width = 0;
-  int32_t height = 0;   // always positive
-  bool topDown = false;  // the header's height was negative
-  size_t stride = 0;     // bytes per row, padded to 4 (for BI_RGB layouts)
-  uint64_t imageBytes = 0;        // stride × height
-  std::vector<RGBQUAD> palette;   // the colour table found after the header
+  int32_t height = 0;            // always positive
+  bool topDown = false;          // the header's height was negative
+  size_t stride = 0;             // bytes per row, padded to 4 (for BI_RGB layouts)
+  uint64_t imageBytes = 0;       // stride × height
+  std::vector<RGBQUAD> palette;  // the colour table found after the header
 };
 
 // Checks a format block: header size, dimensions within kMaxPictureDimension, the pixel block

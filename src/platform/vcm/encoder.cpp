@@ -41,8 +41,9 @@ AVPixelFormat ChooseCodecFormat(const AVCodec* codec, AVPixelFormat src) {
   if (!codec->pix_fmts) return AV_PIX_FMT_YUV420P;
   if (HasPixelFormat(codec, src)) return src;
   if (!IsLosslessOnly(codec)) {
-    if (HasPixelFormat(codec, AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
+    // MJPEG lists the full-range form first; it needs no unofficial-format switch.
     if (HasPixelFormat(codec, AV_PIX_FMT_YUVJ420P)) return AV_PIX_FMT_YUVJ420P;
+    if (HasPixelFormat(codec, AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
   }
   return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, src, 0, nullptr);
 }
@@ -110,11 +111,20 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   const int bits = layout.header.biBitCount;
   AVPixelFormat src = AV_PIX_FMT_NONE;
   switch (bits) {
-    case 8: src = AV_PIX_FMT_PAL8; break;
-    case 16: src = AV_PIX_FMT_RGB555LE; break;
-    case 24: src = AV_PIX_FMT_BGR24; break;
-    case 32: src = AV_PIX_FMT_BGR0; break;
-    default: return AVIERR_UNSUPPORTED;
+    case 8:
+      src = AV_PIX_FMT_PAL8;
+      break;
+    case 16:
+      src = AV_PIX_FMT_RGB555LE;
+      break;
+    case 24:
+      src = AV_PIX_FMT_BGR24;
+      break;
+    case 32:
+      src = AV_PIX_FMT_BGR0;
+      break;
+    default:
+      return AVIERR_UNSUPPORTED;
   }
   width_ = layout.width;
   height_ = layout.height;
@@ -185,8 +195,8 @@ void VideoEncoder::LoadPalette(const DibLayout& layout) {
   std::fill(std::begin(palette_), std::end(palette_), 0xFF000000u);
   for (size_t i = 0; i < layout.palette.size() && i < 256; ++i) {
     const RGBQUAD& q = layout.palette[i];
-    palette_[i] = 0xFF000000u | (uint32_t{q.rgbRed} << 16) | (uint32_t{q.rgbGreen} << 8) |
-                  q.rgbBlue;
+    palette_[i] =
+        0xFF000000u | (uint32_t{q.rgbRed} << 16) | (uint32_t{q.rgbGreen} << 8) | q.rgbBlue;
   }
 }
 
@@ -222,6 +232,8 @@ HRESULT VideoEncoder::Encode(std::span<const uint8_t> pixels, bool forceKeyFrame
     std::memcpy(frame_->data[1], palette_, sizeof(palette_));
   }
   frame_->pts = pts_++;
+  // Fixed-quantiser encoders read the quantiser of each picture from the frame.
+  if (ctx_->flags & AV_CODEC_FLAG_QSCALE) frame_->quality = ctx_->global_quality;
   frame_->pict_type = forceKeyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   frame_->key_frame = forceKeyFrame ? 1 : 0;
   if (avcodec_send_frame(ctx_.get(), frame_.get()) < 0) return AVIERR_COMPRESSOR;

@@ -1,0 +1,20 @@
+// Compressing streams: a video stream that compresses every picture written to it with an
+// installed compressor and hands the result to a plain stream of an AVI file.
+#pragma once
+
+#include "platform/avifile/avifile.h"
+
+namespace platform {
+
+// Handler code of the options dialog's "full frames": no compression.
+constexpr FOURCC kUncompressedHandler = MakeFourCC('D', 'I', 'B', ' ');
+
+// A compressing stream over `plain` (which it keeps a reference to) for the options' handler,
+// quality, key frame interval (AVICOMPRESSF_KEYFRAMES) and data rate (AVICOMPRESSF_DATARATE).
+// Its format is set with the uncompressed pictures' format; the plain stream gets the
+// codec's. AVIERR_NOCOMPRESSOR for an unknown code, AVIERR_UNSUPPORTED when the compressor
+// refuses the stream's frame size. `handler` is not used.
+HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM plain,
+                                const AVICOMPRESSOPTIONS* options, void* handler);
+
+}  // namespace platform

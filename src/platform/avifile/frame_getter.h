@@ -1,0 +1,54 @@
+// Frame decompression: the pictures of a video stream as packed DIBs.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/avifile/avifile.h"
+
+namespace platform {
+
+class VideoDecoder;
+
+// One open frame getter. Uncompressed BI_RGB streams come out in their own format; RLE and
+// every codec libavcodec decodes come out as 24-bit pictures, or 8-bit with the decoder's
+// palette. Every picture is bottom-up.
+class GetFrame {
+ public:
+  ~GetFrame();
+  GetFrame(const GetFrame&) = delete;
+  GetFrame& operator=(const GetFrame&) = delete;
+
+  // Frame pos: header, colour table and pixels in one block, valid until the next call;
+  // nullptr when the frame cannot be decoded.
+  const void* Frame(int32_t pos);
+
+ private:
+  friend GetFrame* AVIStreamGetFrameOpen(PAVISTREAM, const BITMAPINFOHEADER*);
+  GetFrame() = default;
+  bool Init(PAVISTREAM stream);
+  bool ReadFormatAt(int32_t pos, std::vector<uint8_t>* format);
+  bool ReadSample(int32_t pos, std::vector<uint8_t>* data);
+  const void* RawFrame(int32_t sample, int32_t pos);
+  const void* DecodedFrame(int32_t sample);
+
+  PAVISTREAM stream_ = nullptr;
+  int32_t start_ = 0, end_ = 0;
+  bool raw_ = false;
+  std::unique_ptr<VideoDecoder> decoder_;
+  std::vector<RGBQUAD> sentPalette_;
+  int32_t nextSend_ = -1;  // next sample for the decoder; -1: start again
+  bool ended_ = false;     // the decoder was told that no more samples follow
+  int32_t shownSample_ = -1;
+  std::vector<uint8_t> picture_;
+  std::vector<uint8_t> scratch_;
+};
+using PGETFRAME = GetFrame*;
+
+// `wanted` must be nullptr: the decompressor picks the format. nullptr when the stream's
+// format cannot be decoded.
+PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted);
+const void* AVIStreamGetFrame(PGETFRAME getter, int32_t pos);
+HRESULT AVIStreamGetFrameClose(PGETFRAME getter);
+
+}  // namespace platform

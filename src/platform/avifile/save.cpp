@@ -1,0 +1,341 @@
+#include "platform/avifile/save.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/avifile/compressed_stream.h"
+#include "platform/avifile/frame_getter.h"
+#include "platform/vcm/compressors.h"
+#include "platform/vcm/dib_format.h"
+
+namespace platform {
+
+namespace {
+
+// Audio and other sample streams move in chunks of about this many bytes.
+constexpr int32_t kCopyChunkBytes = 1 << 20;
+
+struct StreamRef {
+  PAVISTREAM p = nullptr;
+  ~StreamRef() {
+    if (p) p->Release();
+  }
+};
+
+struct FileRef {
+  PAVIFILE p = nullptr;
+  ~FileRef() {
+    if (p) p->Release();
+  }
+};
+
+struct FrameGetterRef {
+  PGETFRAME p = nullptr;
+  ~FrameGetterRef() {
+    if (p) AVIStreamGetFrameClose(p);
+  }
+};
+
+bool ReadFormat(PAVISTREAM s, int32_t pos, std::vector<uint8_t>* out) {
+  int32_t size = 0;
+  if (s->ReadFormat(pos, nullptr, &size) != AVIERR_OK || size <= 0 ||
+      static_cast<uint64_t>(size) > kMaxPixelBlockBytes)
+    return false;
+  out->assign(static_cast<size_t>(size), 0);
+  if (s->ReadFormat(pos, out->data(), &size) != AVIERR_OK) return false;
+  out->resize(static_cast<size_t>(size));
+  return true;
+}
+
+// Reports progress over all streams; each stream counts by its share of positions done.
+class Progress {
+ public:
+  Progress(const AVISAVECALLBACK& cb, size_t streams) : cb_(cb), done_(streams, 0.0) {}
+  bool Report(size_t stream, double fraction) {
+    done_[stream] = std::clamp(fraction, 0.0, 1.0);
+    double sum = 0;
+    for (double d : done_) sum += d;
+    const int percent = static_cast<int>(sum / static_cast<double>(done_.size()) * 100.0);
+    // Every percent passed gets its own call, so none is skipped.
+    while (last_ < percent) {
+      ++last_;
+      if (cb_ && cb_(last_) != 0) return false;
+    }
+    return true;
+  }
+  bool Start() { return !cb_ || cb_(0) == 0; }
+
+ private:
+  const AVISAVECALLBACK& cb_;
+  std::vector<double> done_;
+  int last_ = 0;
+};
+
+// One stream of the new file and how it is filled.
+class Job {
+ public:
+  virtual ~Job() = default;
+  // Position in the source up to which the stream has been written.
+  virtual int32_t Next() const = 0;
+  virtual int32_t End() const = 0;
+  // Writes the samples before `until`.
+  virtual HRESULT WriteUntil(int32_t until) = 0;
+  virtual HRESULT Finish() { return AVIERR_OK; }
+  int32_t Start() const { return start_; }
+  double Fraction() const {
+    return End() <= start_ ? 1.0 : double(Next() - start_) / double(End() - start_);
+  }
+
+ protected:
+  int32_t start_ = 0;
+};
+
+// Copies samples as they are, with their flags, format changes and empty frames.
+class CopyJob : public Job {
+ public:
+  CopyJob(PAVISTREAM src, PAVISTREAM dst, bool video) : src_(src), dst_(dst), video_(video) {
+    start_ = src->Start();
+    next_ = start_;
+    end_ = start_ + src->Length();
+    for (const auto& c : src->PaletteChanges()) changes_.push_back(c.position);
+  }
+  HRESULT Begin() {
+    std::vector<uint8_t> format;
+    if (!ReadFormat(src_, start_, &format)) return AVIERR_BADFORMAT;
+    return dst_->SetFormat(0, format.data(), static_cast<int32_t>(format.size()));
+  }
+  int32_t Next() const override { return next_; }
+  int32_t End() const override { return end_; }
+
+  HRESULT WriteUntil(int32_t until) override {
+    until = std::min(until, end_);
+    while (next_ < until) {
+      const int32_t pos = next_;
+      if (video_ && std::find(changes_.begin(), changes_.end(), pos) != changes_.end() &&
+          pos > start_) {
+        std::vector<uint8_t> format;
+        if (!ReadFormat(src_, pos, &format)) return AVIERR_BADFORMAT;
+        const HRESULT hr =
+            dst_->SetFormat(pos - start_, format.data(), static_cast<int32_t>(format.size()));
+        if (hr != AVIERR_OK) return hr;
+      }
+      int32_t want = video_ ? 1 : until - pos;
+      int32_t bytes = 0, samples = 0;
+      HRESULT hr = src_->Read(pos, want, nullptr, 0, &bytes, &samples);
+      if (hr != AVIERR_OK) return hr;
+      if (!video_ && bytes > kCopyChunkBytes && samples > 1) {
+        // Fewer samples per pass keep the buffer bounded.
+        const int64_t per = std::max<int64_t>(1, bytes / samples);
+        want = static_cast<int32_t>(std::max<int64_t>(1, kCopyChunkBytes / per));
+        hr = src_->Read(pos, want, nullptr, 0, &bytes, &samples);
+        if (hr != AVIERR_OK) return hr;
+      }
+      if (bytes < 0 || static_cast<uint64_t>(bytes) > kMaxPixelBlockBytes) return AVIERR_BADSIZE;
+      buffer_.resize(static_cast<size_t>(bytes));
+      int32_t got = 0;
+      if (bytes > 0) {
+        hr = src_->Read(pos, want, buffer_.data(), bytes, &got, &samples);
+        if (hr != AVIERR_OK) return hr;
+      }
+      if (samples <= 0) return AVIERR_FILEREAD;  // no progress: stop rather than loop
+      AviSampleInfo si;
+      uint32_t flags = 0;
+      if (video_ && src_->SampleInfo(pos, si) == AVIERR_OK) flags = si.flags & AVIIF_KEYFRAME;
+      if (!video_ || got > 0 || pos + 1 == end_) {
+        hr = dst_->Write(pos - start_, samples, got > 0 ? buffer_.data() : nullptr, got, flags,
+                         nullptr, nullptr);
+        if (hr != AVIERR_OK) return hr;
+      }
+      next_ = pos + samples;
+    }
+    return AVIERR_OK;
+  }
+
+ private:
+  PAVISTREAM src_, dst_;
+  bool video_;
+  int32_t next_ = 0, end_ = 0;
+  std::vector<int32_t> changes_;
+  std::vector<uint8_t> buffer_;
+};
+
+// Decodes every picture and writes it again, compressed or as full frames.
+class RecompressJob : public Job {
+ public:
+  RecompressJob(PAVISTREAM src, PAVISTREAM plain, PAVISTREAM target, PGETFRAME getter)
+      : src_(src), plain_(plain), target_(target), getter_(getter) {
+    start_ = src->Start();
+    next_ = start_;
+    end_ = start_ + src->Length();
+  }
+  int32_t Next() const override { return next_; }
+  int32_t End() const override { return end_; }
+
+  HRESULT WriteUntil(int32_t until) override {
+    until = std::min(until, end_);
+    for (; next_ < until; ++next_) {
+      const int32_t pos = next_;
+      AviSampleInfo si;
+      const bool empty = src_->SampleInfo(pos, si) == AVIERR_OK && si.empty;
+      if (empty && pos + 1 < end_) continue;  // the writer fills the gap with empty frames
+      if (empty) {
+        // The stream must stay as long as the source: end it with an empty frame.
+        const HRESULT hr = plain_->Write(pos - start_, 1, nullptr, 0, 0, nullptr, nullptr);
+        if (hr != AVIERR_OK) return hr;
+        continue;
+      }
+      const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(getter_, pos));
+      if (!dib) continue;  // an undecodable frame repeats the previous picture
+      BITMAPINFOHEADER h;
+      std::memcpy(&h, dib, sizeof(h));
+      const size_t head = PackedDibPixelOffset({dib, sizeof(h)});
+      const size_t pixels = DibStride(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight);
+      HRESULT hr = AVIERR_OK;
+      const std::vector<uint8_t> format(dib, dib + head);
+      if (!opened_) {
+        hr = target_->SetFormat(0, format.data(), static_cast<int32_t>(format.size()));
+        if (hr != AVIERR_OK) return hr;
+        opened_ = true;
+        format_ = format;
+      } else if (format != format_) {
+        if (format.size() != format_.size() || std::memcmp(format.data(), format_.data(), 40))
+          return AVIERR_BADFORMAT;  // the picture size or depth changed midway
+        hr = target_->SetFormat(pos - start_, format.data(), static_cast<int32_t>(format.size()));
+        if (hr != AVIERR_OK) return hr;
+        format_ = format;
+      }
+      hr = target_->Write(pos - start_, 1, dib + head, static_cast<int32_t>(pixels),
+                          first_ ? AVIIF_KEYFRAME : 0, nullptr, nullptr);
+      if (hr != AVIERR_OK) return hr;
+      first_ = false;
+    }
+    return AVIERR_OK;
+  }
+
+ private:
+  PAVISTREAM src_, plain_, target_;
+  PGETFRAME getter_;
+  int32_t next_ = 0, end_ = 0;
+  bool opened_ = false, first_ = true;
+  std::vector<uint8_t> format_;
+};
+
+}  // namespace
+
+HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& callback,
+                 int32_t count, PAVISTREAM* streams, AVICOMPRESSOPTIONS** options) {
+  (void)handler;
+  if (count <= 0 || !streams) return AVIERR_BADPARAM;
+  for (int32_t i = 0; i < count; ++i)
+    if (!streams[i]) return AVIERR_BADPARAM;
+
+  FileRef out;
+  HRESULT hr = AVIFileOpen(&out.p, file, OF_WRITE | OF_CREATE);
+  if (hr != AVIERR_OK) return hr;
+
+  std::vector<std::unique_ptr<StreamRef>> refs;  // released after the jobs
+  std::vector<FrameGetterRef> getters(static_cast<size_t>(count));
+  std::vector<std::unique_ptr<Job>> jobs;
+  int video = -1;
+  std::vector<uint32_t> interleave(static_cast<size_t>(count), 0);
+  for (int32_t i = 0; i < count; ++i) {
+    AVISTREAMINFO info;
+    hr = streams[i]->Info(info);
+    if (hr != AVIERR_OK) return hr;
+    const AVICOMPRESSOPTIONS* opt = options ? options[i] : nullptr;
+    const bool isVideo = info.fccType == streamtypeVIDEO;
+    const bool recompress = isVideo && opt && opt->fccHandler != 0;
+    if (isVideo && video < 0) video = i;
+    if (!isVideo && opt && (opt->dwFlags & AVICOMPRESSF_INTERLEAVE) && opt->dwInterleaveEvery)
+      interleave[static_cast<size_t>(i)] = opt->dwInterleaveEvery;
+
+    AVISTREAMINFO created = info;
+    created.dwLength = 0;
+    created.dwStart = 0;
+    created.dwSuggestedBufferSize = 0;
+    if (recompress)
+      created.fccHandler = opt->fccHandler == kUncompressedHandler ? 0 : opt->fccHandler;
+    auto plain = std::make_unique<StreamRef>();
+    hr = out.p->CreateStream(&plain->p, created);
+    if (hr != AVIERR_OK) return hr;
+    if (!recompress) {
+      auto job = std::make_unique<CopyJob>(streams[i], plain->p, isVideo);
+      hr = job->Begin();
+      if (hr != AVIERR_OK) return hr;
+      jobs.push_back(std::move(job));
+      refs.push_back(std::move(plain));
+      continue;
+    }
+    PAVISTREAM target = plain->p;
+    auto compressed = std::make_unique<StreamRef>();
+    if (opt->fccHandler != kUncompressedHandler) {
+      hr = AVIMakeCompressedStream(&compressed->p, plain->p, opt, nullptr);
+      if (hr != AVIERR_OK) return hr;
+      target = compressed->p;
+    }
+    PGETFRAME g = AVIStreamGetFrameOpen(streams[i], nullptr);
+    if (!g) return AVIERR_BADFORMAT;
+    getters[static_cast<size_t>(i)].p = g;
+    jobs.push_back(std::make_unique<RecompressJob>(streams[i], plain->p, target, g));
+    refs.push_back(std::move(compressed));  // released before its plain stream
+    refs.push_back(std::move(plain));
+  }
+
+  Progress progress(callback, jobs.size());
+  if (!progress.Start()) return AVIERR_USERABORT;
+  auto step = [&](size_t i, int32_t until) -> HRESULT {
+    const HRESULT r = jobs[i]->WriteUntil(until);
+    if (r != AVIERR_OK) return r;
+    return progress.Report(i, jobs[i]->Fraction()) ? AVIERR_OK : AVIERR_USERABORT;
+  };
+
+  // Interleaved streams follow the video, group of frames by group of frames; the rest go
+  // one after another.
+  std::vector<bool> done(jobs.size(), false);
+  uint32_t every = 0;
+  for (uint32_t n : interleave)
+    if (n && (!every || n < every)) every = n;
+  if (video >= 0) {
+    AVISTREAMINFO vinfo;
+    streams[video]->Info(vinfo);
+    Job& v = *jobs[static_cast<size_t>(video)];
+    while (v.Next() < v.End()) {
+      hr = step(static_cast<size_t>(video),
+                every ? static_cast<int32_t>(std::min<int64_t>(v.End(), int64_t{v.Next()} + every))
+                      : v.Next() + 1);
+      if (hr != AVIERR_OK) return hr;
+      if (!every) continue;
+      // The audio that plays until the end of the frames written so far.
+      const double seconds =
+          double(v.Next() - v.Start()) * vinfo.dwScale / std::max<uint32_t>(vinfo.dwRate, 1);
+      for (int32_t i = 0; i < count; ++i) {
+        if (!interleave[static_cast<size_t>(i)]) continue;
+        AVISTREAMINFO ainfo;
+        streams[i]->Info(ainfo);
+        Job& a = *jobs[static_cast<size_t>(i)];
+        const double samples = seconds * ainfo.dwRate / std::max<uint32_t>(ainfo.dwScale, 1);
+        const int32_t until =
+            static_cast<int32_t>(std::min<double>(a.End(), a.Start() + std::floor(samples)));
+        hr = step(static_cast<size_t>(i), until);
+        if (hr != AVIERR_OK) return hr;
+      }
+    }
+    done[static_cast<size_t>(video)] = true;
+  }
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (done[i]) continue;
+    while (jobs[i]->Next() < jobs[i]->End()) {
+      const int32_t next = jobs[i]->Next();
+      hr = step(i, next + std::max<int32_t>(1, (jobs[i]->End() - jobs[i]->Start()) / 100));
+      if (hr != AVIERR_OK) return hr;
+      if (jobs[i]->Next() == next) return AVIERR_FILEREAD;
+    }
+  }
+  for (size_t i = 0; i < jobs.size(); ++i) progress.Report(i, 1.0);
+  return AVIERR_OK;
+}
+
+}  // namespace platform

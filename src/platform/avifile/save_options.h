@@ -1,0 +1,87 @@
+// The compression options dialog: a seam, so the Qt dialog, the console and tests each answer.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/avifile/avifile.h"
+
+namespace platform {
+
+// Flags of AVISaveOptions.
+constexpr uint32_t ICMF_CHOOSE_KEYFRAME = 0x0001;
+constexpr uint32_t ICMF_CHOOSE_DATARATE = 0x0002;
+constexpr uint32_t ICMF_CHOOSE_PREVIEW = 0x0004;
+
+class SaveOptionsDialog {
+ public:
+  virtual ~SaveOptionsDialog() = default;
+  // Lets the user edit options[i] for streams[i]; false when the user cancelled (the records
+  // are then left as they were).
+  virtual bool Choose(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
+                      AVICOMPRESSOPTIONS** options) = 0;
+};
+
+// The dialog in use; the console one unless another is installed. Never null.
+SaveOptionsDialog& saveOptionsDialog();
+// Installs another (not owned; nullptr returns to the console one).
+void SetSaveOptionsDialog(SaveOptionsDialog* dialog);
+
+class ScopedSaveOptionsDialog {
+ public:
+  explicit ScopedSaveOptionsDialog(SaveOptionsDialog& d);
+  ~ScopedSaveOptionsDialog();
+  ScopedSaveOptionsDialog(const ScopedSaveOptionsDialog&) = delete;
+  ScopedSaveOptionsDialog& operator=(const ScopedSaveOptionsDialog&) = delete;
+
+ private:
+  SaveOptionsDialog* previous_;
+};
+
+// Shows the dialog for `count` streams: nonzero when confirmed, 0 when cancelled or when the
+// arguments are unusable.
+int32_t AVISaveOptions(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
+                       AVICOMPRESSOPTIONS** options);
+
+// For tests: each call takes the next scripted answer; with none left it cancels.
+class ScriptedSaveOptionsDialog : public SaveOptionsDialog {
+ public:
+  struct Answer {
+    bool confirm = true;
+    FOURCC videoHandler = 0;  // written into the options of every video stream
+    uint32_t quality = 0;     // likewise, when not 0
+  };
+  void Add(Answer a) { answers_.push_back(a); }
+  bool Choose(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
+              AVICOMPRESSOPTIONS** options) override;
+
+  struct Call {
+    uint32_t flags;
+    int32_t count;
+  };
+  std::vector<Call> calls;
+
+ private:
+  std::deque<Answer> answers_;
+};
+
+// A numbered list of compressors for each video stream on a terminal; one number chosen.
+// Without a terminal (or on end of input, or an answer that is no listed number) it cancels.
+class ConsoleSaveOptionsDialog : public SaveOptionsDialog {
+ public:
+  // The standard streams; interactive only when both are terminals.
+  ConsoleSaveOptionsDialog();
+  ConsoleSaveOptionsDialog(std::istream& in, std::ostream& out, bool interactive);
+  bool Choose(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
+              AVICOMPRESSOPTIONS** options) override;
+
+ private:
+  std::istream* in_;
+  std::ostream* out_;
+  bool interactive_;
+};
+
+}  // namespace platform

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "platform/avifile/avifile.h"
+#include "platform/avifile/compressed_stream.h"
+#include "platform/vcm/compressors.h"
+#include "platform/vcm_pictures_test.h"
+#include "support/test_support.h"
+
+using namespace platform;
+using namespace vcm_test;
+
+namespace {
+
+struct Case {
+  const char* code;
+  int bits;
+  double tolerance;  // mean difference per channel between our pictures and ffmpeg's decode
+};
+
+// Writes pictures (pattern frame = index) at the given positions through a compressing
+// stream; the palette changes at `paletteAt` when given (8-bit input).
+HRESULT WriteCompressed(const std::string& path, const char* code, int w, int h, int bits,
+                        const std::vector<int>& positions, int paletteAt = -1,
+                        uint32_t writeFlags = AVIIF_KEYFRAME) {
+  PAVIFILE file = nullptr;
+  HRESULT hr = AVIFileOpen(&file, path, OF_WRITE | OF_CREATE);
+  if (hr != AVIERR_OK) return hr;
+  AVISTREAMINFO info;
+  info.fccType = streamtypeVIDEO;
+  info.dwScale = 1;
+  info.dwRate = 10;
+  info.rcFrame = {0, 0, w, h};
+  PAVISTREAM plain = nullptr, compressed = nullptr;
+  hr = AVIFileCreateStream(file, &plain, &info);
+  AVICOMPRESSOPTIONS opts;
+  opts.fccType = streamtypeVIDEO;
+  opts.fccHandler = mmioStringToFOURCC(code);
+  opts.dwQuality = 9000;
+  opts.dwFlags = 0x10000;
+  if (hr == AVIERR_OK) hr = AVIMakeCompressedStream(&compressed, plain, &opts, nullptr);
+  if (hr == AVIERR_OK) {
+    const auto format = Format(w, h, bits);
+    hr = AVIStreamSetFormat(compressed, 0, format.data(), static_cast<int32_t>(format.size()));
+  }
+  for (size_t i = 0; hr == AVIERR_OK && i < positions.size(); ++i) {
+    if (positions[i] == paletteAt) {
+      const auto f = Format(w, h, bits, 90);
+      hr = AVIStreamSetFormat(compressed, positions[i], f.data(), static_cast<int32_t>(f.size()));
+      if (hr != AVIERR_OK) break;
+    }
+    const auto px = Pixels(w, h, bits, static_cast<int>(i));
+    int32_t written = 0;
+    hr = AVIStreamWrite(compressed, positions[i], 1, px.data(), static_cast<int32_t>(px.size()),
+                        i == 0 ? AVIIF_KEYFRAME : writeFlags, nullptr, &written);
+    if (hr == AVIERR_OK && written <= 0) hr = AVIERR_ERROR;
+  }
+  if (compressed) AVIStreamRelease(compressed);
+  if (plain) AVIStreamRelease(plain);
+  AVIFileRelease(file);
+  return hr;
+}
+
+class AviCompress : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+// The files are read cleanly by ffprobe, every sample decodes in ffmpeg, and ffmpeg's pictures
+// (skipped positions repeating the previous one) are the pictures we wrote.
+TEST_P(AviCompress, FfmpegReadsWhatWeWrote) {
+  const Case c = GetParam();
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  if (!FindCompressor(mmioStringToFOURCC(c.code))) GTEST_SKIP() << c.code << " not installed";
+  testing_support::TempDir dir;
+  const std::string path = dir.File("out.avi");
+  const int w = 64, h = 48;
+  const std::vector<int> positions = {0, 1, 2, 5, 6};
+  ASSERT_EQ(WriteCompressed(path, c.code, w, h, c.bits, positions, -1, 0), AVIERR_OK);
+  EXPECT_EQ(ProbeErrors(path), "");
+  std::string errors;
+  std::vector<int> pts;
+  EXPECT_EQ(FfmpegFrameCount(path, &errors, &pts), static_cast<int>(positions.size()));
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(pts, positions);  // the skipped positions are empty frames
+
+  // ffmpeg fills the skipped positions at constant rate; compare where each picture starts.
+  const auto frames = FfmpegBgrFrames(path, w, h);
+  ASSERT_EQ(frames.size(), 7u);
+  const auto format = Format(w, h, c.bits);
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const auto px = Pixels(w, h, c.bits, static_cast<int>(i));
+    std::vector<uint8_t> dib(format);
+    dib.insert(dib.end(), px.begin(), px.end());
+    EXPECT_LE(DifferenceToBgr(dib.data(), frames[positions[i]]), c.tolerance)
+        << c.code << " picture " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, AviCompress,
+    ::testing::Values(Case{"MJPG", 24, 7}, Case{"MJPG", 8, 8}, Case{"MSVC", 16, 9},
+                      Case{"MSVC", 24, 9}, Case{"MSVC", 8, 10}, Case{"FFV1", 24, 0.01},
+                      Case{"FFV1", 32, 0.01}, Case{"H264", 24, 7}, Case{"H264", 8, 8},
+                      Case{"FMP4", 32, 8}, Case{"cvid", 24, 10}),
+    [](const auto& info) {
+      return std::string(info.param.code) + "_" + std::to_string(info.param.bits);
+    });
+
+TEST(AviCompressStream, KeyFlagsOfTheIndexAreTheCodecs) {
+  if (!HaveFfmpeg() || !FindCompressor(mmioStringToFOURCC("H264"))) GTEST_SKIP();
+  testing_support::TempDir dir;
+  const std::string path = dir.File("keys.avi");
+  ASSERT_EQ(WriteCompressed(path, "H264", 64, 48, 24, {0, 1, 2, 3, 4, 5}, -1, 0), AVIERR_OK);
+  std::string out;
+  testing_support::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                               "packet=flags", "-of", "csv=p=0", path},
+                              &out);
+  EXPECT_EQ(out.substr(0, 3), "K_\n") << out;
+  EXPECT_NE(out.find("__"), std::string::npos) << out;  // inter frames are not key frames
+
+  // A key frame asked for with every sample gives key frames only.
+  ASSERT_EQ(WriteCompressed(path, "H264", 64, 48, 24, {0, 1, 2, 3}), AVIERR_OK);
+  testing_support::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                               "packet=flags", "-of", "csv=p=0", path},
+                              &out);
+  EXPECT_EQ(out.find("__"), std::string::npos) << out;
+}
+
+TEST(AviCompressStream, PaletteChangeOfEightBitInputReachesTheCodec) {
+  if (!HaveFfmpeg()) GTEST_SKIP();
+  testing_support::TempDir dir;
+  const std::string path = dir.File("pal.avi");
+  ASSERT_EQ(WriteCompressed(path, "FFV1", 32, 32, 8, {0, 1, 2}, 1), AVIERR_OK);
+  const auto frames = FfmpegBgrFrames(path, 32, 32);
+  ASSERT_EQ(frames.size(), 3u);
+  const auto before = Format(32, 32, 8), after = Format(32, 32, 8, 90);
+  for (int i = 0; i < 3; ++i) {
+    const auto px = Pixels(32, 32, 8, i);
+    std::vector<uint8_t> dib(i == 0 ? before : after);
+    dib.insert(dib.end(), px.begin(), px.end());
+    EXPECT_LE(DifferenceToBgr(dib.data(), frames[i]), 0.01) << i;
+  }
+}
+
+TEST(AviCompressStream, UnknownCodesAndRefusedSizesFail) {
+  testing_support::TempDir dir;
+  EXPECT_EQ(WriteCompressed(dir.File("a.avi"), "ZZZZ", 64, 48, 24, {0}), AVIERR_NOCOMPRESSOR);
+  // Video 1 needs sizes in multiples of 4.
+  EXPECT_EQ(WriteCompressed(dir.File("b.avi"), "MSVC", 30, 30, 24, {0}), AVIERR_UNSUPPORTED);
+  // Lower-case codes find the compressor too.
+  EXPECT_EQ(WriteCompressed(dir.File("c.avi"), "mjpg", 32, 32, 24, {0}), AVIERR_OK);
+
+  PAVISTREAM out = reinterpret_cast<PAVISTREAM>(1);
+  AVICOMPRESSOPTIONS opts;
+  EXPECT_EQ(AVIMakeCompressedStream(&out, nullptr, &opts, nullptr), AVIERR_BADPARAM);
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST(AviCompressStream, WritingBeforeTheFormatOrWithShortPicturesFails) {
+  testing_support::TempDir dir;
+  PAVIFILE file = nullptr;
+  ASSERT_EQ(AVIFileOpen(&file, dir.File("x.avi"), OF_WRITE | OF_CREATE), AVIERR_OK);
+  AVISTREAMINFO info;
+  info.fccType = streamtypeVIDEO;
+  info.dwScale = 1;
+  info.dwRate = 10;
+  PAVISTREAM plain = nullptr, compressed = nullptr;
+  ASSERT_EQ(AVIFileCreateStream(file, &plain, &info), AVIERR_OK);
+  AVICOMPRESSOPTIONS opts;
+  opts.fccHandler = mmioStringToFOURCC("MJPG");
+  ASSERT_EQ(AVIMakeCompressedStream(&compressed, plain, &opts, nullptr), AVIERR_OK);
+  const auto px = Pixels(32, 32, 24);
+  EXPECT_NE(AVIStreamWrite(compressed, 0, 1, px.data(), static_cast<int32_t>(px.size()), 0, nullptr,
+                           nullptr),
+            AVIERR_OK);
+  const auto format = Format(32, 32, 24);
+  ASSERT_EQ(AVIStreamSetFormat(compressed, 0, format.data(), static_cast<int32_t>(format.size())),
+            AVIERR_OK);
+  EXPECT_EQ(AVIStreamWrite(compressed, 0, 1, px.data(), 100, 0, nullptr, nullptr), AVIERR_BADSIZE);
+  AVISTREAMINFO got;
+  ASSERT_EQ(AVIStreamInfo(compressed, &got), AVIERR_OK);
+  EXPECT_EQ(got.fccHandler, mmioStringToFOURCC("MJPG"));
+  AVIStreamRelease(compressed);
+  AVIStreamRelease(plain);
+  AVIFileRelease(file);
+}

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/vcm/compressors.h"
+#include "platform/vcm/decoder.h"
+#include "platform/vcm/encoder.h"
+#include "platform/vcm_pictures_test.h"
+
+using namespace platform;
+using namespace vcm_test;
+
+namespace {
+
+const CompressorEntry* Need(const char* code) {
+  return FindCompressor(mmioStringToFOURCC(code));
+}
+
+struct RoundTrip {
+  const char* code;
+  int bits;
+  double tolerance;  // mean difference per channel allowed
+};
+
+class VcmRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+}  // namespace
+
+// Pictures of every input depth come back from our own decoder as what went in.
+TEST_P(VcmRoundTrip, DecodesWhatWasEncoded) {
+  const RoundTrip t = GetParam();
+  const CompressorEntry* e = Need(t.code);
+  if (!e) GTEST_SKIP() << t.code << " not installed";
+  const int w = 64, h = 48;
+  const auto format = Format(w, h, t.bits);
+  std::unique_ptr<VideoEncoder> enc;
+  EncoderSettings s;
+  s.quality = 9000;
+  ASSERT_EQ(VideoEncoder::Open(e->codec, e->fourcc, format, s, &enc), AVIERR_OK);
+  BITMAPINFOHEADER out;
+  std::memcpy(&out, enc->OutputFormat().data(), sizeof(out));
+  EXPECT_EQ(out.biCompression, e->fourcc);
+  EXPECT_EQ(out.biWidth, w);
+  EXPECT_EQ(out.biHeight, h);
+  EXPECT_GE(enc->OutputFormat().size(), out.biSize);
+
+  auto dec = VideoDecoder::Open(enc->OutputFormat());
+  ASSERT_NE(dec, nullptr);
+  for (int frame = 0; frame < 3; ++frame) {
+    const auto pixels = Pixels(w, h, t.bits, frame);
+    EncodedFrame packet;
+    ASSERT_EQ(enc->Encode(pixels, frame == 0, &packet), AVIERR_OK);
+    ASSERT_FALSE(packet.data.empty());
+    if (frame == 0) {
+      EXPECT_TRUE(packet.keyFrame);
+    }
+    ASSERT_TRUE(dec->Send(frame, packet.data));
+    std::vector<uint8_t> dib;
+    int32_t shown = -1;
+    ASSERT_TRUE(dec->Receive(&dib, &shown)) << "frame " << frame;
+    EXPECT_EQ(shown, frame);
+    BITMAPINFOHEADER bi;
+    std::memcpy(&bi, dib.data(), sizeof(bi));
+    EXPECT_EQ(bi.biWidth, w);
+    EXPECT_EQ(bi.biHeight, h);
+    EXPECT_LE(MeanDifference(dib.data(), format, pixels.data()), t.tolerance)
+        << t.code << " at " << t.bits << " bits, frame " << frame;
+  }
+}
+
+// Lossy codecs lose a few levels around the sharp square; a flipped or shifted picture would
+// differ by far more.
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, VcmRoundTrip,
+    ::testing::Values(RoundTrip{"MJPG", 24, 7}, RoundTrip{"MJPG", 8, 8}, RoundTrip{"MJPG", 16, 8},
+                      RoundTrip{"MJPG", 32, 7}, RoundTrip{"MSVC", 24, 9}, RoundTrip{"MSVC", 16, 9},
+                      RoundTrip{"MSVC", 8, 10}, RoundTrip{"FFV1", 24, 0}, RoundTrip{"FFV1", 32, 0},
+                      RoundTrip{"FFV1", 16, 0}, RoundTrip{"H264", 24, 6}, RoundTrip{"cvid", 24, 10},
+                      RoundTrip{"FMP4", 24, 7}, RoundTrip{"HFYU", 24, 0}),
+    [](const auto& info) {
+      return std::string(info.param.code) + "_" + std::to_string(info.param.bits);
+    });
+
+TEST(VcmEncoder, HigherQualityGivesLargerFrames) {
+  for (const char* code : {"MJPG", "H264", "FMP4"}) {
+    const CompressorEntry* e = Need(code);
+    if (!e) continue;
+    const auto format = Format(128, 96, 24);
+    const auto pixels = Pixels(128, 96, 24);
+    size_t sizes[2];
+    const int32_t qualities[2] = {1000, 9500};
+    for (int i = 0; i < 2; ++i) {
+      std::unique_ptr<VideoEncoder> enc;
+      EncoderSettings s;
+      s.quality = qualities[i];
+      ASSERT_EQ(VideoEncoder::Open(e->codec, e->fourcc, format, s, &enc), AVIERR_OK);
+      EncodedFrame packet;
+      ASSERT_EQ(enc->Encode(pixels, true, &packet), AVIERR_OK);
+      sizes[i] = packet.data.size();
+    }
+    EXPECT_LT(sizes[0] * 3 / 2, sizes[1]) << code;
+  }
+}
+
+TEST(VcmEncoder, KeyFrameIntervalAndForcedKeyFrames) {
+  const CompressorEntry* e = Need("H264");
+  if (!e) GTEST_SKIP();
+  const auto format = Format(64, 48, 24);
+  std::unique_ptr<VideoEncoder> enc;
+  EncoderSettings s;
+  s.keyFrameEvery = 4;
+  ASSERT_EQ(VideoEncoder::Open(e->codec, e->fourcc, format, s, &enc), AVIERR_OK);
+  std::vector<bool> keys;
+  for (int f = 0; f < 10; ++f) {
+    EncodedFrame packet;
+    ASSERT_EQ(enc->Encode(Pixels(64, 48, 24, f), f == 6, &packet), AVIERR_OK);
+    keys.push_back(packet.keyFrame);
+  }
+  std::string pattern;
+  for (bool k : keys) pattern += k ? 'K' : '-';
+  EXPECT_EQ(pattern[0], 'K') << pattern;
+  EXPECT_EQ(pattern[6], 'K') << pattern;  // asked for
+  EXPECT_NE(pattern.find('-'), std::string::npos) << pattern;
+  EXPECT_EQ(pattern.find("----"), std::string::npos) << pattern;  // at most 4 apart
+}
+
+TEST(VcmEncoder, RefusesWhatTheCodecCannotTake) {
+  const CompressorEntry* msvc = Need("MSVC");
+  ASSERT_NE(msvc, nullptr);
+  std::unique_ptr<VideoEncoder> enc;
+  // Video 1 works on 4x4 blocks.
+  EXPECT_EQ(VideoEncoder::Open(msvc->codec, msvc->fourcc, Format(30, 30, 24), {}, &enc),
+            AVIERR_UNSUPPORTED);
+  EXPECT_EQ(VideoEncoder::Open(msvc->codec, msvc->fourcc, Format(32, 32, 4), {}, &enc),
+            AVIERR_UNSUPPORTED);
+  auto broken = Format(32, 32, 24);
+  broken.resize(20);
+  EXPECT_EQ(VideoEncoder::Open(msvc->codec, msvc->fourcc, broken, {}, &enc), AVIERR_BADFORMAT);
+  ASSERT_EQ(VideoEncoder::Open(msvc->codec, msvc->fourcc, Format(32, 32, 24), {}, &enc), AVIERR_OK);
+  EncodedFrame packet;
+  EXPECT_EQ(enc->Encode(std::vector<uint8_t>(100), false, &packet), AVIERR_BADSIZE);
+}
+
+// Arbitrary bytes as samples and formats that lie never crash a decoder; a picture that
+// comes out always has the size its header says.
+TEST(VcmDecoder, SurvivesGarbage) {
+  std::mt19937 rng(7);
+  const char* codes[] = {"MJPG", "MSVC", "cvid", "H264", "FMP4", "FFV1", "HFYU", "MP43", "ZMBV"};
+  for (const char* code : codes) {
+    for (int bits : {8, 16, 24}) {
+      auto format = Format(40, 30, bits);
+      BITMAPINFOHEADER bi;
+      std::memcpy(&bi, format.data(), sizeof(bi));
+      bi.biCompression = mmioStringToFOURCC(code);
+      std::memcpy(format.data(), &bi, sizeof(bi));
+      auto dec = VideoDecoder::Open(format);
+      if (!dec) continue;
+      for (int i = 0; i < 30; ++i) {
+        std::vector<uint8_t> junk(rng() % 3000 + 1);
+        for (auto& b : junk) b = static_cast<uint8_t>(rng());
+        dec->Send(i, junk);
+        std::vector<uint8_t> dib;
+        int32_t shown;
+        while (dec->Receive(&dib, &shown)) {
+          ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER));
+          BITMAPINFOHEADER got;
+          std::memcpy(&got, dib.data(), sizeof(got));
+          const size_t need = PixelOffset(dib.data()) +
+                              Stride(got.biWidth, got.biBitCount) * std::abs(got.biHeight);
+          EXPECT_EQ(dib.size(), need) << code;
+        }
+      }
+    }
+  }
+  // RLE with runs that point far outside the picture.
+  auto rle = Format(16, 16, 8);
+  BITMAPINFOHEADER bi;
+  std::memcpy(&bi, rle.data(), sizeof(bi));
+  bi.biCompression = BI_RLE8;
+  std::memcpy(rle.data(), &bi, sizeof(bi));
+  auto dec = VideoDecoder::Open(rle);
+  ASSERT_NE(dec, nullptr);
+  const std::vector<uint8_t> runs = {0, 2, 255, 255, 255, 7, 0, 0, 0, 1};
+  dec->Send(0, runs);
+  std::vector<uint8_t> dib;
+  int32_t shown;
+  while (dec->Receive(&dib, &shown)) {
+  }
+}
+
+TEST(VcmDecoder, RefusesFormatsBeyondTheLimits) {
+  for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {40000, 10}, {10, -40000}, {32768, 32768}}) {
+    auto format = Format(16, 16, 24);
+    BITMAPINFOHEADER bi;
+    std::memcpy(&bi, format.data(), sizeof(bi));
+    bi.biWidth = w;
+    bi.biHeight = h;
+    bi.biCompression = mmioStringToFOURCC("MJPG");
+    std::memcpy(format.data(), &bi, sizeof(bi));
+    EXPECT_EQ(VideoDecoder::Open(format), nullptr) << w << "x" << h;
+  }
+  auto format = Format(16, 16, 24);
+  BITMAPINFOHEADER bi;
+  std::memcpy(&bi, format.data(), sizeof(bi));
+  bi.biCompression = mmioStringToFOURCC("ZZZZ");
+  std::memcpy(format.data(), &bi, sizeof(bi));
+  EXPECT_EQ(VideoDecoder::Open(format), nullptr);
+  EXPECT_EQ(VideoDecoder::Open(std::vector<uint8_t>(12)), nullptr);
+}
