@@ -37,7 +37,9 @@ bool TAVIReader::Open(const std::string& name) {
 bool TAVIReader::GetFrame(int32_t frame, image::TPackedDIB& picture) {
   picture.Detach();
   if (!getter_) return false;
-  auto* packed = static_cast<platform::BITMAPINFOHEADER*>(platform::AVIStreamGetFrame(getter_, frame));
+  // The frame stays the getter's; the picture only borrows it.
+  auto* packed = static_cast<platform::BITMAPINFOHEADER*>(
+      const_cast<void*>(platform::AVIStreamGetFrame(getter_, frame)));
   if (!packed) return false;
   return picture.Attach(packed);
 }

@@ -7,7 +7,7 @@
 #include "build/avi_error_text.h"
 #include "build/avi_reader.h"
 #include "platform/avifile/compressed_stream.h"
-#include "platform/avifile/save.h"
+#include "platform/avifile/save_options.h"
 #include "platform/services/services.h"
 #include "platform/text.h"
 
@@ -129,7 +129,8 @@ bool TAVIWriter::AskOptions(WindowHandle owner, bool& cancelled) {
     options.push_back(&streams_.Options(i));
   }
   if (streams.empty()) return false;
-  cancelled = AVISaveOptions(owner, 0, static_cast<int>(streams.size()), streams.data(),
+  cancelled = AVISaveOptions(reinterpret_cast<void*>(owner), 0,
+                             static_cast<int32_t>(streams.size()), streams.data(),
                              options.data()) == 0;
   return true;
 }

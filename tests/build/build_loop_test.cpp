@@ -132,8 +132,9 @@ TEST_F(BuildTest, CompressorCodesBuildDecodableFilesAndUnknownCodesFallBack) {
     auto colours = CentreColours(Avi());
     ASSERT_EQ(colours.size(), 2u) << c.code;
     EXPECT_TRUE(Near(colours[0], kRed, 24) && Near(colours[1], kBlue, 24)) << c.code;
-    if (std::string(c.code) == "ZZZZ")
+    if (std::string(c.code) == "ZZZZ") {
       EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unable to make stream compressed."});
+    }
   }
 }
 

@@ -147,8 +147,10 @@ bool VideoDecoder::ToDib(const AVFrame* f, std::vector<uint8_t>* dib) {
     return true;
   }
   if (!sws_ || swsW_ != w || swsH_ != h || swsFormat_ != f->format) {
+    // The same conversion as ffmpeg's own default, so an imported frame has the pixels ffmpeg
+    // shows (accurate rounding takes another path with other chroma interpolation).
     sws_.reset(sws_getContext(w, h, static_cast<AVPixelFormat>(f->format), w, h, AV_PIX_FMT_BGR24,
-                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+                              SWS_BICUBIC, nullptr, nullptr, nullptr));
     swsW_ = w;
     swsH_ = h;
     swsFormat_ = f->format;
