@@ -1,8 +1,10 @@
 #include "build/build_loop.h"
 
+#include <memory>
 #include <optional>
 
 #include "build/avi_writer.h"
+#include "build/frame_prefetch.h"
 #include "build/list_files.h"
 #include "image/pixel_formats.h"
 #include "platform/services/services.h"
@@ -33,10 +35,36 @@ class TBuildRun {
   }
 
   bool Load(const std::string& name) {
-    if (settings_.ConvertFormat)
-      return dib_.LoadFrame(name, settings_.BitsPerPixel, settings_.FrameWidth,
-                            settings_.FrameHeight);
-    return dib_.Load(name);
+    try {
+      if (settings_.ConvertFormat)
+        return dib_.LoadFrame(name, settings_.BitsPerPixel, settings_.FrameWidth,
+                              settings_.FrameHeight);
+      return dib_.Load(name);
+    } catch (const image::FileError&) {
+      return false;  // gone or unreadable since it was found
+    }
+  }
+
+  // The candidates of the loop, in order; their pictures are made ahead from here on.
+  void SetCandidates(std::vector<std::string> names) {
+    TFramePrefetcher::Format f{settings_.ConvertFormat, settings_.BitsPerPixel,
+                               settings_.FrameWidth, settings_.FrameHeight};
+    prefetch_ = std::make_unique<TFramePrefetcher>(std::move(names), f,
+                                                   TFramePrefetcher::DefaultThreads());
+  }
+
+  // Candidate index, loaded ahead, as the image object's picture.
+  bool TakeLoaded(size_t index) {
+    TFramePrefetcher::Result r = prefetch_->Take(index);
+    platform::StatusText* status = dib_.StatusControl;
+    if (r.jpeg && status) {
+      SetLabel(*status, "Decoding JPEG file.");
+      SetLabel(*status, r.loaded ? "" : "Unable to Decode JPEG.");
+    }
+    if (!r.loaded) return false;
+    dib_.Image = std::move(r.picture);
+    if (settings_.ConvertFormat && dib_.EffectOn) dib_.ApplyColorEffect();
+    return true;
   }
 
   // Steps after the first image was found: load it, open the writer. False ends the build.
@@ -65,11 +93,13 @@ class TBuildRun {
   }
 
   // A candidate that exists: load, record a palette change, write. False when it did not load.
-  bool WriteImage(const std::string& name) {
-    if (!Load(name)) {
+  bool WriteImage(size_t index, const std::string& name, const char* afterLoad = nullptr,
+                  int number = 0) {
+    if (!TakeLoaded(index)) {
       SetLabel(progress_.CommentLabel, "Unable to load " + name);
       return false;
     }
+    if (afterLoad) SetLabel(progress_.BuildNumberLabel, afterLoad + std::to_string(number));
     bool changed = settings_.WritePaletteChanges && settings_.BitsPerPixel < 16 && written_ > 0 &&
                    image::PaletteChanged(dib_.Image, StoredPalette);
     writer_->WriteFrame(dib_.Image, changed);
@@ -91,6 +121,7 @@ class TBuildRun {
       SetLabel(progress_.CommentLabel, "Writing Audio.");
       writer_->WriteAudio(settings_.AudioFileName);
     }
+    prefetch_.reset();
     writer_.reset();  // finishes the file
   }
 
@@ -110,6 +141,7 @@ class TBuildRun {
   TBuildSettings& settings_;
   image::TDIBObject& dib_;
   std::optional<TWriteVideo> writer_;
+  std::unique_ptr<TFramePrefetcher> prefetch_;
   int written_ = 0;
   bool started_ = false;
 };
@@ -128,6 +160,7 @@ void BuildFromList(const std::string& aviName, const std::vector<std::string>& n
                  "Unable to load the first image.\nConstruction terminated."))
     return;
   platform::services().ProcessMessages();
+  run.SetCandidates(std::vector<std::string>(names.begin() + first, names.end()));
   for (int i = first; i < n; ++i) {
     const std::string& name = names[static_cast<size_t>(i)];
     run.SetLabel(progress.BuildNumberLabel,
@@ -137,7 +170,7 @@ void BuildFromList(const std::string& aviName, const std::vector<std::string>& n
       run.Missing(name);
       continue;
     }
-    if (!run.WriteImage(name)) continue;
+    if (!run.WriteImage(static_cast<size_t>(i - first), name)) continue;
     run.Advance(counts.Get(i));
     if (run.Cancelled()) break;
   }
@@ -163,8 +196,12 @@ void BuildFromSelection(const std::string& aviName, const std::vector<std::strin
   run.SetLabel(progress.FileNameLabel, "Building " + platform::FileNamePart(aviName));
   int found = 0;
   const double total = static_cast<double>(selected.size());
-  for (int i : selected) {
-    const std::string& name = names[static_cast<size_t>(i)];
+  std::vector<std::string> candidates;
+  for (int i : selected) candidates.push_back(names[static_cast<size_t>(i)]);
+  run.SetCandidates(candidates);
+  for (size_t k = 0; k < selected.size(); ++k) {
+    const int i = selected[k];
+    const std::string& name = candidates[k];
     if (!platform::FileExists(name)) {
       run.Missing(name);
       continue;
@@ -172,7 +209,7 @@ void BuildFromSelection(const std::string& aviName, const std::vector<std::strin
     ++found;
     run.SetLabel(progress.BuildNumberLabel, "Adding Image:  " + std::to_string(i + 1));
     run.SetGauge(found / total);
-    if (!run.WriteImage(name)) continue;
+    if (!run.WriteImage(k, name)) continue;
     run.Advance(counts.Get(i));
     if (run.Cancelled()) break;
   }
@@ -193,20 +230,19 @@ void BuildFromTextList(const std::string& aviName, const std::string& listFile,
   if (!run.Start(first, "Unable to load image " + first + "\nfrom the text file.")) return;
 
   // From the top again; a missing name is reported only when it stands on the last line.
+  std::vector<std::string> lines;
   reader.Open(listFile);
+  while (reader.ReadLine(line)) lines.push_back(line);
+  run.SetCandidates(lines);
   int taken = 0;
-  std::string next;
-  bool haveNext = reader.ReadLine(next);
-  while (haveNext) {
-    line = std::move(next);
-    haveNext = reader.ReadLine(next);
-    if (!platform::FileExists(line)) {
-      if (!haveNext) run.Missing(line);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string& name = lines[k];
+    if (!platform::FileExists(name)) {
+      if (k + 1 == lines.size()) run.Missing(name);
       continue;
     }
     ++taken;
-    if (!run.WriteImage(line)) continue;
-    run.SetLabel(progress.BuildNumberLabel, "Adding #" + std::to_string(taken));
+    if (!run.WriteImage(k, name, "Adding #", taken)) continue;
     run.Advance(1);
     if (run.Cancelled()) break;
   }

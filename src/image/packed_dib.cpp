@@ -1,5 +1,9 @@
 #include "image/packed_dib.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -39,10 +43,21 @@ int32_t RowStride(int32_t width, uint32_t bitCount) {
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError("Cannot open file " + path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw FileError("Cannot read file " + path);
+  // One read of the known size: frames are megabytes, and byte-wise stream reading costs more
+  // than the rest of a frame's work.
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw FileError("Cannot open file " + path);
+  std::vector<uint8_t> bytes;
+  struct stat st{};
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+  bytes.resize(got);
+  // Whatever follows (a file that grew, or one without a size such as a pipe) is read on.
+  uint8_t chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) throw FileError("Cannot read file " + path);
   return bytes;
 }
 
