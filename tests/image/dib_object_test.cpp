@@ -166,8 +166,9 @@ TEST(TempFilesChild, WarnsWhenTheBaseIsMissing) {
   const std::string expected =
       "Reelsmith has asked Windows for \nthe path of the directory designated for temporary "
       "files.\nWindows report it to be \n\n" +
-      base + "/\n\nHowever, this directory doesn't exists.\n"
-             "Please create it before using Reelsmith.";
+      base +
+      "/\n\nHowever, this directory doesn't exists.\n"
+      "Please create it before using Reelsmith.";
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{expected});
   EXPECT_EQ(image::TempFolder, base + "/");
 }
@@ -186,8 +187,8 @@ TEST(TempFiles, PrivateFolderGoesAtExitAndAMissingBaseIsReported) {
   EXPECT_FALSE(platform::DirectoryExists(folder));  // removed with its file at exit
 
   EXPECT_EQ(testing_support::RunProgram(
-                {"/proc/self/exe", "--gtest_filter=TempFilesChild.WarnsWhenTheBaseIsMissing"},
-                &out, nullptr, "", {"TMPDIR=" + dir.File("absent"), "REELSMITH_TEMP_CHILD=1"}),
+                {"/proc/self/exe", "--gtest_filter=TempFilesChild.WarnsWhenTheBaseIsMissing"}, &out,
+                nullptr, "", {"TMPDIR=" + dir.File("absent"), "REELSMITH_TEMP_CHILD=1"}),
             0)
       << out;
 }

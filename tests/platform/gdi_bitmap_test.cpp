@@ -156,7 +156,7 @@ TEST(GdiBitmap, MonochromeIsBlackAndWhiteWithDiffusion) {
   std::vector<std::array<uint8_t, 3>> colors(w * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      colors[y * w + x] = x < 8 ? std::array<uint8_t, 3>{0, 0, 0}
+      colors[y * w + x] = x < 8    ? std::array<uint8_t, 3>{0, 0, 0}
                           : x < 16 ? std::array<uint8_t, 3>{255, 255, 255}
                                    : std::array<uint8_t, 3>{128, 128, 128};
   const Bitmap b = Surface(w, h, colors);

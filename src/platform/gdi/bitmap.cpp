@@ -88,10 +88,9 @@ void StretchNearest(const Bitmap& from, Bitmap& to) {
 // chroma subsampling) ever touches the pixels.
 bool StretchPlanes(const Bitmap& from, Bitmap& to) {
   const bool shrinking = to.Width() <= from.Width() && to.Height() <= from.Height();
-  SwsPtr ctx(sws_getContext(from.Width(), from.Height(), AV_PIX_FMT_GRAY8, to.Width(), to.Height(),
-                            AV_PIX_FMT_GRAY8,
-                            (shrinking ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND, nullptr,
-                            nullptr, nullptr));
+  SwsPtr ctx(sws_getContext(
+      from.Width(), from.Height(), AV_PIX_FMT_GRAY8, to.Width(), to.Height(), AV_PIX_FMT_GRAY8,
+      (shrinking ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
   if (!ctx) return false;
   const size_t inPlane = static_cast<size_t>(from.Width()) * from.Height();
   const size_t outPlane = static_cast<size_t>(to.Width()) * to.Height();
