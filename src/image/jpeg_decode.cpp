@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "image/jpeg.h"
+#include "image/jpeg_bmp.h"
 #include "image/jpeg_internal.h"
 #include "platform/avifile/avi_types.h"
-#include "platform/text.h"
 
 namespace image {
 
@@ -15,18 +15,7 @@ using namespace jpeg_detail;
 
 namespace {
 
-#pragma pack(push, 1)
-struct BitmapFileHeader {
-  uint16_t bfType;
-  uint32_t bfSize;
-  uint16_t bfReserved1;
-  uint16_t bfReserved2;
-  uint32_t bfOffBits;
-};
-#pragma pack(pop)
-static_assert(sizeof(BitmapFileHeader) == 14);
-
-constexpr size_t kHeadersSize = sizeof(BitmapFileHeader) + sizeof(platform::BITMAPINFOHEADER);
+using bmp_detail::kHeadersSize;
 constexpr int kRowsPerRead = 16;
 
 struct TDecodeJob {
@@ -75,29 +64,10 @@ void ApplyDecodeSettings(jpeg_decompress_struct& c, const TJPEGDecodeSettings& s
   if (s.OnePass) c.two_pass_quantize = FALSE;
 }
 
-void WriteHeaders(const jpeg_decompress_struct& c, unsigned bitCount, uint32_t entries,
-                  size_t fileSize, uint8_t* out) {
-  const auto headerSize = static_cast<uint32_t>(kHeadersSize + 4 * entries);
-  BitmapFileHeader fh{0x4D42, static_cast<uint32_t>(fileSize), 0, 0, headerSize};
-  platform::BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof ih;
-  ih.biWidth = static_cast<int32_t>(c.output_width);
-  ih.biHeight = static_cast<int32_t>(c.output_height);
-  ih.biPlanes = 1;
-  ih.biBitCount = static_cast<uint16_t>(bitCount);
-  ih.biCompression = platform::BI_RGB;
-  if (c.density_unit == 2) {  // dots per centimetre
-    ih.biXPelsPerMeter = c.X_density * 100;
-    ih.biYPelsPerMeter = c.Y_density * 100;
-  }
-  ih.biClrUsed = entries;
-  std::memcpy(out, &fh, sizeof fh);
-  std::memcpy(out + sizeof fh, &ih, sizeof ih);
-}
-
 void WriteColorTable(jpeg_decompress_struct& c, uint8_t* table) {
   if (c.quantize_colors) {
-    if (c.actual_number_of_colors > 256) Fail(reinterpret_cast<j_common_ptr>(&c), JERR_QUANT_MANY_COLORS);
+    if (c.actual_number_of_colors > 256)
+      Fail(reinterpret_cast<j_common_ptr>(&c), JERR_QUANT_MANY_COLORS);
     const bool grey = c.out_color_components == 1;
     for (int i = 0; i < c.actual_number_of_colors; ++i) {
       uint8_t* e = table + 4 * i;
@@ -112,15 +82,14 @@ void WriteColorTable(jpeg_decompress_struct& c, uint8_t* table) {
 
 // Everything between setjmp and the end of decoding; holds no object with a destructor, since
 // a library error leaves by longjmp.
-bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings,
-               std::span<const uint8_t> input, std::vector<uint8_t>& output) {
+bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings, std::span<const uint8_t> input,
+               std::vector<uint8_t>& output) {
   jpeg_decompress_struct& c = job.cinfo;
   auto common = reinterpret_cast<j_common_ptr>(&c);
   if (setjmp(job.error.jump)) return false;
   c.err = InstallErrorHandler(job.error);
   jpeg_create_decompress(&c);
-  // Whole-image buffers (progressive data, two-pass quantizing) beyond this fail instead.
-  c.mem->max_memory_to_use = static_cast<long>(platform::kMaxPixelBlockBytes);
+  c.mem->max_memory_to_use = kLibraryMemoryLimit;
   jpeg_set_marker_processor(&c, JPEG_COM, SkipComment);
   AttachMemorySource(&c, input);
   jpeg_read_header(&c, TRUE);
@@ -140,7 +109,7 @@ bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings,
   const unsigned bitCount = eightBit ? 8 : 24;
   const uint32_t entries = eightBit ? 256 : 0;
   const size_t width = c.image_width, height = c.image_height;
-  const size_t stride = (width * bitCount + 31) / 32 * 4;
+  const size_t stride = bmp_detail::RowStride(width, bitCount);
   if (uint64_t{stride} * height > platform::kMaxPixelBlockBytes) Fail(common, JERR_IMAGE_TOO_BIG);
   const size_t pixelOffset = kHeadersSize + 4 * entries;
   const size_t fileSize = pixelOffset + stride * height;
@@ -150,7 +119,10 @@ bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings,
   if (c.output_width != width || c.output_height != height ||
       c.output_components != (eightBit ? 1 : 3))
     Fail(common, JERR_CONVERSION_NOTIMPL);
-  WriteHeaders(c, bitCount, entries, fileSize, output.data());
+  const bool perCentimetre = c.density_unit == 2;
+  bmp_detail::WriteBmpHeaders(output.data(), c.output_width, c.output_height, bitCount, entries,
+                              fileSize, perCentimetre ? c.X_density * 100 : 0,
+                              perCentimetre ? c.Y_density * 100 : 0);
   if (eightBit) WriteColorTable(c, output.data() + kHeadersSize);
 
   // Rows go straight to their place in the bottom-up picture.
@@ -187,15 +159,14 @@ bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFi
 }
 
 bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile) {
-  return DecodeJPEGStream(jpeg, bmpFile, JPEGDecodeSettings);
+  const TJPEGDecodeSettings settings = JPEGDecodeSettings;  // as it is when the call starts
+  return DecodeJPEGStream(jpeg, bmpFile, settings);
 }
 
 bool DecodeJPEGFile(const std::string& source, const std::string& target) {
-  if (!platform::FileExists(source)) return false;
-  std::vector<uint8_t> jpeg, bmp;
-  if (!ReadWholeFile(source, jpeg)) return false;
-  if (!DecodeJPEGStream(jpeg, bmp)) return false;
-  return WriteWholeFile(target, bmp);
+  return ConvertFile(source, target, [](std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+    return DecodeJPEGStream(in, out);
+  });
 }
 
 }  // namespace image

@@ -7,7 +7,6 @@
 #include "image/jpeg.h"
 #include "image/jpeg_internal.h"
 #include "platform/avifile/avi_types.h"
-#include "platform/text.h"
 
 namespace image {
 
@@ -17,11 +16,15 @@ namespace {
 
 constexpr uint16_t kBM = 0x4D42;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t U32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+int32_t I32(const uint8_t* p) {
+  return static_cast<int32_t>(U32(p));
+}
 
 // The picture as the BMP reader found it; rows stay in the caller's buffer.
 struct TBmpPicture {
@@ -55,7 +58,8 @@ void ReadBmp(jpeg_compress_struct& c, std::span<const uint8_t> in, TBmpPicture& 
   const uint32_t pixelOffset = U32(d + 10);
   const uint32_t headerSize = U32(d + 14);
   if (headerSize < 12 || headerSize > 64) Refuse(c);
-  if (in.size() < 14 + uint64_t{headerSize}) Fail(reinterpret_cast<j_common_ptr>(&c), JERR_INPUT_EOF);
+  if (in.size() < 14 + uint64_t{headerSize})
+    Fail(reinterpret_cast<j_common_ptr>(&c), JERR_INPUT_EOF);
   const uint8_t* h = d + 14;
   int64_t width = 0, height = 0;
   unsigned planes = 0, bitCount = 0;
@@ -114,7 +118,8 @@ void ReadBmp(jpeg_compress_struct& c, std::span<const uint8_t> in, TBmpPicture& 
   p.bitCount = bitCount;
   p.stride = (size_t{p.width} * (bitCount / 8) + 3) / 4 * 4;
   const uint64_t bitsSize = uint64_t{p.stride} * p.height;
-  if (bitsSize > platform::kMaxPixelBlockBytes) Fail(reinterpret_cast<j_common_ptr>(&c), JERR_IMAGE_TOO_BIG);
+  if (bitsSize > platform::kMaxPixelBlockBytes)
+    Fail(reinterpret_cast<j_common_ptr>(&c), JERR_IMAGE_TOO_BIG);
   if (pixelOffset + bitsSize > in.size()) Fail(reinterpret_cast<j_common_ptr>(&c), JERR_INPUT_EOF);
   p.bits = d + pixelOffset;
 
@@ -124,8 +129,8 @@ void ReadBmp(jpeg_compress_struct& c, std::span<const uint8_t> in, TBmpPicture& 
   // 24-bit rows are handed over as stored, blue first; the library converts them like RGB.
   c.in_color_space = bitCount == 24 ? JCS_EXT_BGR : JCS_RGB;
   if (bitCount == 8) {
-    p.rgbRow = (*c.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE,
-                                       p.width * 3, 1);
+    p.rgbRow =
+        (*c.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, p.width * 3, 1);
   }
 }
 
@@ -154,18 +159,19 @@ void ApplyEncodeSettings(jpeg_compress_struct& c, const TJPEGEncodeSettings& s, 
   if (s.GrayScale) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
   if (s.Optimize) c.optimize_coding = TRUE;
   progressive = s.Progressive;
-  if (s.Smooth) c.smoothing_factor = s.SmoothFactor;
+  // The library takes 0..100 and does not check; far larger values overflow its arithmetic.
+  if (s.Smooth) c.smoothing_factor = std::clamp<int32_t>(s.SmoothFactor, 0, 100);
 }
 
 // Everything between setjmp and the end of encoding; holds no object with a destructor, since
 // a library error leaves by longjmp.
-bool RunEncode(TEncodeJob& job, const TJPEGEncodeSettings& settings,
-               std::span<const uint8_t> input, std::vector<uint8_t>& output) {
+bool RunEncode(TEncodeJob& job, const TJPEGEncodeSettings& settings, std::span<const uint8_t> input,
+               std::vector<uint8_t>& output) {
   jpeg_compress_struct& c = job.cinfo;
   if (setjmp(job.error.jump)) return false;
   c.err = InstallErrorHandler(job.error);
   jpeg_create_compress(&c);
-  c.mem->max_memory_to_use = static_cast<long>(platform::kMaxPixelBlockBytes);
+  c.mem->max_memory_to_use = kLibraryMemoryLimit;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
   bool baseline = false, progressive = false;
@@ -202,15 +208,14 @@ bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jp
 }
 
 bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg) {
-  return EncodeJPEGStream(bmpFile, jpeg, JPEGEncodeSettings);
+  const TJPEGEncodeSettings settings = JPEGEncodeSettings;  // as it is when the call starts
+  return EncodeJPEGStream(bmpFile, jpeg, settings);
 }
 
 bool EncodeJPEGFile(const std::string& sourceBmp, const std::string& target) {
-  if (!platform::FileExists(sourceBmp)) return false;
-  std::vector<uint8_t> bmp, jpeg;
-  if (!ReadWholeFile(sourceBmp, bmp)) return false;
-  if (!EncodeJPEGStream(bmp, jpeg)) return false;
-  return WriteWholeFile(target, jpeg);
+  return ConvertFile(sourceBmp, target, [](std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+    return EncodeJPEGStream(in, out);
+  });
 }
 
 }  // namespace image

@@ -12,7 +12,14 @@
 
 #include <jpeglib.h>
 
+#include "platform/avifile/avi_types.h"
+
 namespace image::jpeg_detail {
+
+// The library's own memory per picture. Whole-image buffers (progressive or optimised coding,
+// two-pass quantizing) of about twice the largest pixel block still fit; past this the
+// library fails instead of allocating.
+constexpr long kLibraryMemoryLimit = 2 * static_cast<long>(platform::kMaxPixelBlockBytes);
 
 // libjpeg's standard error manager with a jump back to the caller's setjmp on a fatal error
 // and on the first warning (a warning fails the operation, so decoding on is wasted work).
@@ -32,8 +39,10 @@ void AttachMemorySource(j_decompress_ptr cinfo, std::span<const uint8_t> data);
 // Appends the compressed data to out through a 4096-byte buffer; out must outlive cinfo's use.
 void AttachMemoryDestination(j_compress_ptr cinfo, std::vector<uint8_t>* out);
 
-// Whole files; false (nothing thrown) on any failure. A failed write removes the partial file.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data);
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
+// Reads source whole, converts it in memory and writes target only when that succeeded. False,
+// with nothing thrown, when source is missing or unreadable, the conversion fails or target
+// cannot be written (a partly written target is removed).
+bool ConvertFile(const std::string& source, const std::string& target,
+                 bool (*convert)(std::span<const uint8_t>, std::vector<uint8_t>&));
 
 }  // namespace image::jpeg_detail

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "image/jpeg_internal.h"
+#include "platform/text.h"
 
 namespace image::jpeg_detail {
 
@@ -126,7 +127,8 @@ void AttachMemorySource(j_decompress_ptr cinfo, std::span<const uint8_t> data) {
   auto common = reinterpret_cast<j_common_ptr>(cinfo);
   auto* src = static_cast<TMemorySource*>(
       (*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, sizeof(TMemorySource)));
-  src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, kBufferSize));
+  src->buffer =
+      static_cast<JOCTET*>((*cinfo->mem->alloc_small)(common, JPOOL_PERMANENT, kBufferSize));
   src->data = data.data();
   src->size = data.size();
   src->position = 0;
@@ -151,6 +153,8 @@ void AttachMemoryDestination(j_compress_ptr cinfo, std::vector<uint8_t>* out) {
   cinfo->dest = &dest->pub;
 }
 
+namespace {
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
   try {
     std::ifstream in(path, std::ios::binary);
@@ -172,7 +176,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
   try {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     out.close();
     written = !out.fail();
   } catch (...) {
@@ -180,6 +185,17 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
   }
   if (!written) std::remove(path.c_str());
   return written;
+}
+
+}  // namespace
+
+bool ConvertFile(const std::string& source, const std::string& target,
+                 bool (*convert)(std::span<const uint8_t>, std::vector<uint8_t>&)) {
+  if (!platform::FileExists(source)) return false;
+  std::vector<uint8_t> in, out;
+  if (!ReadWholeFile(source, in)) return false;
+  if (!convert(in, out)) return false;
+  return WriteWholeFile(target, out);
 }
 
 }  // namespace image::jpeg_detail

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/jpeg_bmp.h"
 #include "platform/avifile/avi_types.h"
 
 namespace image {
+
+using bmp_detail::kHeadersSize;
 
 namespace {
 
@@ -24,29 +27,31 @@ struct TargaHeader {
   uint8_t pixelDepth;
   uint8_t descriptor;  // 0x20: first stored row is the top row
 };
-
-struct BitmapFileHeader {
-  uint16_t bfType;
-  uint32_t bfSize;
-  uint16_t bfReserved1;
-  uint16_t bfReserved2;
-  uint32_t bfOffBits;
-};
 #pragma pack(pop)
 static_assert(sizeof(TargaHeader) == 18);
-static_assert(sizeof(BitmapFileHeader) == 14);
 
 constexpr uint8_t kTopDown = 0x20;
-constexpr size_t kHeadersSize = sizeof(BitmapFileHeader) + sizeof(platform::BITMAPINFOHEADER);
 
-bool IsRunLength(uint8_t type) { return type == 9 || type == 10 || type == 11; }
-bool TypeAccepted(uint8_t type) { return (type >= 1 && type <= 3) || IsRunLength(type); }
+bool IsRunLength(uint8_t type) {
+  return type == 9 || type == 10 || type == 11;
+}
+bool TypeAccepted(uint8_t type) {
+  return (type >= 1 && type <= 3) || IsRunLength(type);
+}
 bool DepthAccepted(uint8_t depth) {
   return depth == 1 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
 }
-bool MapEntryAccepted(uint8_t bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
+bool MapEntryAccepted(uint8_t bits) {
+  return bits == 15 || bits == 16 || bits == 24 || bits == 32;
+}
+// 15-bit entries are stored in two bytes like 16-bit ones.
+unsigned MapEntryBytes(uint8_t bits) {
+  return (bits + 7u) / 8u;
+}
 
-uint8_t Expand5(unsigned v) { return static_cast<uint8_t>(((v & 31) << 3) | ((v & 31) >> 2)); }
+uint8_t Expand5(unsigned v) {
+  return static_cast<uint8_t>(((v & 31) << 3) | ((v & 31) >> 2));
+}
 
 // Copies what the file holds of [offset, offset + n); the rest of dst is left as it was.
 void CopyAvailable(std::span<const uint8_t> src, uint64_t offset, uint8_t* dst, size_t n) {
@@ -66,7 +71,7 @@ void WriteColorTable(std::span<const uint8_t> src, const TargaHeader& h, uint32_
     std::memcpy(table + 4 * i, &q, 4);
   }
   if (h.colorMapType == 0) return;
-  const unsigned entryBytes = h.colorMapEntryBits / 8;
+  const unsigned entryBytes = MapEntryBytes(h.colorMapEntryBits);
   const uint64_t mapStart = sizeof(TargaHeader) + h.idLength;
   const uint32_t count = std::min<uint32_t>(entries, h.colorMapLength);
   for (uint32_t i = 0; i < count; ++i) {
@@ -91,7 +96,11 @@ class RowSink {
  public:
   RowSink(uint8_t* bits, size_t stride, uint32_t width, uint32_t height, size_t pixelBytes,
           bool topDown)
-      : bits_(bits), stride_(stride), width_(width), height_(height), pixelBytes_(pixelBytes),
+      : bits_(bits),
+        stride_(stride),
+        width_(width),
+        height_(height),
+        pixelBytes_(pixelBytes),
         topDown_(topDown) {
     SetRow();
   }
@@ -120,8 +129,7 @@ class RowSink {
   uint8_t* dst_ = nullptr;
 };
 
-void ExpandRunLength(std::span<const uint8_t> src, uint64_t pos, RowSink& sink,
-                     size_t pixelBytes) {
+void ExpandRunLength(std::span<const uint8_t> src, uint64_t pos, RowSink& sink, size_t pixelBytes) {
   uint8_t pixel[4];
   while (!sink.Full() && pos < src.size()) {
     const uint8_t packet = src[pos++];
@@ -150,7 +158,8 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile) {
   if (targa.size() < sizeof h) return false;
   std::memcpy(&h, targa.data(), sizeof h);
   if (!TypeAccepted(h.imageType) || !DepthAccepted(h.pixelDepth)) return false;
-  if (h.colorMapType != 0 && !MapEntryAccepted(h.colorMapEntryBits)) return false;
+  if (h.colorMapType != 0 && h.colorMapLength != 0 && !MapEntryAccepted(h.colorMapEntryBits))
+    return false;
   // Run-length packets hold whole bytes per pixel, which 1-bit pictures do not have.
   if (IsRunLength(h.imageType) && h.pixelDepth == 1) return false;
   const uint32_t width = h.width, height = h.height;
@@ -160,30 +169,18 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile) {
 
   const size_t pixelBytes = h.pixelDepth / 8;
   const size_t storedRow = h.pixelDepth == 1 ? (width + 7) / 8 : width * pixelBytes;
-  const size_t stride = ((uint64_t{width} * h.pixelDepth + 31) / 32) * 4;
+  const size_t stride = bmp_detail::RowStride(width, h.pixelDepth);
   const uint64_t bitsSize = uint64_t{stride} * height;  // both factors below 2^18
   if (bitsSize > platform::kMaxPixelBlockBytes) return false;
   const uint32_t entries = h.pixelDepth == 1 ? 2 : h.pixelDepth == 8 ? 256 : 0;
   const size_t tableSize = 4 * size_t{entries};
-  const uint64_t mapSize = h.colorMapType != 0
-                               ? uint64_t{h.colorMapLength} * (h.colorMapEntryBits / 8)
-                               : 0;
+  const uint64_t mapSize =
+      h.colorMapType != 0 ? uint64_t{h.colorMapLength} * MapEntryBytes(h.colorMapEntryBits) : 0;
   const uint64_t pixelOffset = sizeof(TargaHeader) + h.idLength + mapSize;
 
   const size_t fileSize = kHeadersSize + tableSize + static_cast<size_t>(bitsSize);
   bmpFile.assign(fileSize, 0);
-  BitmapFileHeader fh{0x4D42, static_cast<uint32_t>(fileSize), 0, 0,
-                      static_cast<uint32_t>(kHeadersSize + tableSize)};
-  platform::BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof ih;
-  ih.biWidth = static_cast<int32_t>(width);
-  ih.biHeight = static_cast<int32_t>(height);
-  ih.biPlanes = 1;
-  ih.biBitCount = h.pixelDepth;
-  ih.biCompression = platform::BI_RGB;
-  ih.biClrUsed = entries;
-  std::memcpy(bmpFile.data(), &fh, sizeof fh);
-  std::memcpy(bmpFile.data() + sizeof fh, &ih, sizeof ih);
+  bmp_detail::WriteBmpHeaders(bmpFile.data(), width, height, h.pixelDepth, entries, fileSize);
   WriteColorTable(targa, h, entries, bmpFile.data() + kHeadersSize);
 
   uint8_t* bits = bmpFile.data() + kHeadersSize + tableSize;

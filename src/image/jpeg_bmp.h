@@ -1,0 +1,52 @@
+// BMP file data as the converters to BMP (Targa, JPEG) write it: file header, 40-byte info
+// header, colour table, bottom-up rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/avifile/avi_types.h"
+
+namespace image::bmp_detail {
+
+#pragma pack(push, 1)
+struct BitmapFileHeader {
+  uint16_t bfType;  // "BM"
+  uint32_t bfSize;
+  uint16_t bfReserved1;
+  uint16_t bfReserved2;
+  uint32_t bfOffBits;
+};
+#pragma pack(pop)
+static_assert(sizeof(BitmapFileHeader) == 14);
+
+constexpr size_t kHeadersSize = sizeof(BitmapFileHeader) + sizeof(platform::BITMAPINFOHEADER);
+
+// Bytes per row, padded to whole 32-bit words.
+constexpr size_t RowStride(size_t width, unsigned bitCount) {
+  return (width * bitCount + 31) / 32 * 4;
+}
+
+// Both headers of an uncompressed bottom-up picture whose colour table of colorsUsed entries
+// follows them directly; out must hold kHeadersSize bytes.
+inline void WriteBmpHeaders(uint8_t* out, uint32_t width, uint32_t height, unsigned bitCount,
+                            uint32_t colorsUsed, size_t fileSize, int32_t xPelsPerMeter = 0,
+                            int32_t yPelsPerMeter = 0) {
+  const BitmapFileHeader fh{0x4D42, static_cast<uint32_t>(fileSize), 0, 0,
+                            static_cast<uint32_t>(kHeadersSize + 4 * size_t{colorsUsed})};
+  platform::BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = static_cast<int32_t>(width);
+  ih.biHeight = static_cast<int32_t>(height);
+  ih.biPlanes = 1;
+  ih.biBitCount = static_cast<uint16_t>(bitCount);
+  ih.biCompression = platform::BI_RGB;
+  ih.biXPelsPerMeter = xPelsPerMeter;
+  ih.biYPelsPerMeter = yPelsPerMeter;
+  ih.biClrUsed = colorsUsed;
+  std::memcpy(out, &fh, sizeof fh);
+  std::memcpy(out + sizeof fh, &ih, sizeof ih);
+}
+
+}  // namespace image::bmp_detail
