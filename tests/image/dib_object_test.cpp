@@ -108,6 +108,17 @@ TEST(DIBObject, SaveByExtensionAndTemporaryBitmapRemovedOnDestruction) {
   EXPECT_FALSE(empty.Save(dir.File("empty.jpg")));
   EXPECT_FALSE(platform::FileExists(dir.File("empty.jpg")));
 
+  // The encoder takes only 8-bit colour-mapped and 24-bit pictures.
+  fixtures::BmpSpec four;
+  four.bitCount = 4;
+  four.table.assign(16, 0x404040);
+  four.pixels = {0, 0, 0, 0};
+  WriteFile(dir.File("four.bmp"), fixtures::AsString(fixtures::MakeBmp(four)));
+  image::TDIBObject sixteen;
+  ASSERT_TRUE(sixteen.Load(dir.File("four.bmp")));
+  EXPECT_FALSE(sixteen.Save(dir.File("four.jpg")));
+  EXPECT_FALSE(platform::FileExists(dir.File("four.jpg")));
+
   // Every object shares one temporary bitmap; any of them removes it when destroyed.
   EXPECT_EQ(first.TempFile, image::WindowsTempBitmapPath());
   EXPECT_TRUE(platform::FileExists(first.TempFile));

@@ -368,3 +368,29 @@ TEST(PackedDIB, FilesRoundTripAndMissingFilesThrow) {
   EXPECT_FALSE(empty.SaveToFile(dir.File("empty.bmp")));
   EXPECT_FALSE(platform::FileExists(dir.File("empty.bmp")));
 }
+
+TEST(PackedDIB, DrawToBitmapShowsThePictureAtItsSizeWithItsPalette) {
+  BmpSpec s;
+  s.width = 5;
+  s.height = 2;
+  s.bitCount = 8;
+  s.table.assign(256, 0);
+  s.table[1] = 0x0000FF;  // blue
+  s.table[2] = 0xFF0000;  // red
+  s.pixels = {1, 1, 1, 1, 1, 0, 0, 0, 2, 2, 2, 2, 2, 0, 0, 0};
+  TPackedDIB p;
+  ASSERT_TRUE(p.LoadFromStream(MakeBmp(s)));
+  platform::Bitmap surface;
+  ASSERT_TRUE(surface.SetSize(100, 100));
+  p.DrawToBitmap(surface);
+  EXPECT_EQ(surface.Width(), 5);
+  EXPECT_EQ(surface.Height(), 2);
+  ASSERT_EQ(surface.Palette().size(), 256u);
+  EXPECT_EQ(surface.Palette()[2].rgbRed, 255);
+  EXPECT_EQ(surface.Row(0)[2], 255);  // top row red (blue, green, red order)
+  EXPECT_EQ(surface.Row(1)[0], 255);  // bottom row blue
+
+  TPackedDIB empty;
+  empty.DrawToBitmap(surface);
+  EXPECT_TRUE(surface.Empty());
+}
