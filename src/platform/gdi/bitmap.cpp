@@ -19,6 +19,7 @@ bool Drawable(const BITMAPINFOHEADER& h) {
   if (h.biCompression != BI_RGB) return false;
   switch (h.biBitCount) {
     case 1:
+    case 2:
     case 4:
     case 8:
     case 16:
@@ -46,6 +47,9 @@ void ExpandRow(const uint8_t* src, uint8_t* dst, int width, int bitCount,
   switch (bitCount) {
     case 1:
       for (int x = 0; x < width; ++x) put(x, (src[x >> 3] >> (7 - (x & 7))) & 1);
+      break;
+    case 2:
+      for (int x = 0; x < width; ++x) put(x, (src[x >> 2] >> (6 - 2 * (x & 3))) & 3);
       break;
     case 4:
       for (int x = 0; x < width; ++x) put(x, (x & 1) ? src[x >> 1] & 0x0F : src[x >> 1] >> 4);
