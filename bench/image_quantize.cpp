@@ -71,12 +71,12 @@ int main(int argc, char** argv) {
 
   // The peer: one process per run, so its start-up is measured with a null run and subtracted.
   const std::string out = frame + ".peer.bmp";
-  const std::string peer =
-      "ffmpeg -v error -y -threads 1 -filter_threads 1 -i '" + frame +
-      "' -filter_complex 'split[a][b];[a]palettegen=stats_mode=single[p];"
-      "[b][p]paletteuse=dither=floyd_steinberg' -frames:v 1 -pix_fmt pal8 '" + out + "'";
-  const std::string null = "ffmpeg -v error -y -threads 1 -i '" + frame + "' -frames:v 1 '" + out +
-                           ".copy.bmp'";
+  const std::string peer = "ffmpeg -v error -y -threads 1 -filter_threads 1 -i '" + frame +
+                           "' -filter_complex 'split[a][b];[a]palettegen=stats_mode=single[p];"
+                           "[b][p]paletteuse=dither=floyd_steinberg' -frames:v 1 -pix_fmt pal8 '" +
+                           out + "'";
+  const std::string null =
+      "ffmpeg -v error -y -threads 1 -i '" + frame + "' -frames:v 1 '" + out + ".copy.bmp'";
   auto timeCommand = [&](const std::string& command) {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i) {
@@ -96,12 +96,12 @@ int main(int argc, char** argv) {
   image::TPackedDIB peerResult;
   const bool loaded = peerResult.LoadFromFile(out) && peerResult.BitCount == 8;
   const double peerWork = std::max(0.1, peerTotal - peerBase);
-  std::printf("ffmpeg palettegen+paletteuse 8-bit: %.1f ms (process %.1f ms - start-up and BMP "
-              "copy %.1f ms)%s\n",
-              peerWork, peerTotal, peerBase,
-              loaded ? (", PSNR " + std::to_string(Psnr(source, peerResult)).substr(0, 5) + " dB")
-                           .c_str()
-                     : "");
+  std::printf(
+      "ffmpeg palettegen+paletteuse 8-bit: %.1f ms (process %.1f ms - start-up and BMP "
+      "copy %.1f ms)%s\n",
+      peerWork, peerTotal, peerBase,
+      loaded ? (", PSNR " + std::to_string(Psnr(source, peerResult)).substr(0, 5) + " dB").c_str()
+             : "");
   std::printf("ratio reelsmith / ffmpeg: %.2f\n", ours8 / peerWork);
   std::remove(out.c_str());
   std::remove((out + ".copy.bmp").c_str());

@@ -34,8 +34,7 @@ TRGB MaximumColor(TRGB p, TRGB c) {
     else if (c.Red <= c.Blue && c.Red >= c.Green)
       m.Green = 0;
   }
-  return {m.Red > 0 ? m.Red : p.Red, m.Green > 0 ? m.Green : p.Green,
-          m.Blue > 0 ? m.Blue : p.Blue};
+  return {m.Red > 0 ? m.Red : p.Red, m.Green > 0 ? m.Green : p.Green, m.Blue > 0 ? m.Blue : p.Blue};
 }
 
 TRGB AdjustToColor(TRGB p, TRGB c) {
@@ -50,7 +49,9 @@ TRGB AdjustToColor(TRGB p, TRGB c) {
   return {channel(p.Red, c.Red), channel(p.Green, c.Green), channel(p.Blue, c.Blue)};
 }
 
-uint8_t Byte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t Byte(int32_t v) {
+  return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 }  // namespace
 

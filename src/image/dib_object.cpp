@@ -58,14 +58,18 @@ bool TDIBObject::LoadAndDraw(const std::string& name) {
   return loaded;
 }
 
-void TDIBObject::DrawImage() { Image.DrawToBitmap(WorkBitmap); }
+void TDIBObject::DrawImage() {
+  Image.DrawToBitmap(WorkBitmap);
+}
 
 bool TDIBObject::RebuildFromBitmap(const platform::Bitmap& bitmap, int bits) {
   Image.Release();
   return Image.ReadFromBitmap(bitmap, bits);
 }
 
-bool TDIBObject::RebuildFromWorkBitmap(int bits) { return RebuildFromBitmap(WorkBitmap, bits); }
+bool TDIBObject::RebuildFromWorkBitmap(int bits) {
+  return RebuildFromBitmap(WorkBitmap, bits);
+}
 
 bool TDIBObject::Save(const std::string& name) {
   if (UpperExtension(name) == ".JPG") {
@@ -77,8 +81,8 @@ bool TDIBObject::Save(const std::string& name) {
 
 bool TFileDialog::Execute() {
   platform::FileDialogRequest request;
-  request.kind = IsSave ? platform::FileDialogRequest::Kind::Save
-                        : platform::FileDialogRequest::Kind::Open;
+  request.kind =
+      IsSave ? platform::FileDialogRequest::Kind::Save : platform::FileDialogRequest::Kind::Open;
   request.title = Title;
   request.filter = Filter;
   request.defaultExt = DefaultExt;
@@ -122,7 +126,9 @@ void ReleaseSaveDialog(std::unique_ptr<TFileDialog>& dialog) {
   dialog.reset();
 }
 
-std::unique_ptr<TFileDialog> CreateOpenDialog() { return MakeDialog(LastOpenName, false); }
+std::unique_ptr<TFileDialog> CreateOpenDialog() {
+  return MakeDialog(LastOpenName, false);
+}
 
 void ReleaseOpenDialog(std::unique_ptr<TFileDialog>& dialog) {
   if (!dialog) return;

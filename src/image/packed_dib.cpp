@@ -1,22 +1,22 @@
 #include "image/packed_dib.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
-
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <utility>
+
+#include "platform/text.h"
 
 namespace image {
 
 using platform::BITMAPINFOHEADER;
 using platform::RGBQUAD;
 
-void FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
+void FreeDeleter::operator()(uint8_t* p) const {
+  std::free(p);
+}
 
 Block AllocateBlock(size_t bytes) {
   return Block(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
@@ -43,30 +43,28 @@ int32_t RowStride(int32_t width, uint32_t bitCount) {
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  // One read of the known size: frames are megabytes, and byte-wise stream reading costs more
-  // than the rest of a frame's work.
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw FileError("Cannot open file " + path);
-  std::vector<uint8_t> bytes;
-  struct stat st{};
-  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) bytes.resize(static_cast<size_t>(st.st_size));
-  size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-  bytes.resize(got);
-  // Whatever follows (a file that grew, or one without a size such as a pipe) is read on.
-  uint8_t chunk[65536];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) throw FileError("Cannot read file " + path);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  // A folder opens as a stream too; only regular files are read.
+  if (!in || !platform::FileExists(path)) throw FileError("Cannot open file " + path);
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw FileError("Cannot read file " + path);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (in.gcount() != size) throw FileError("Cannot read file " + path);
   return bytes;
 }
 
 void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw FileError("Cannot create file " + path);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw FileError("Cannot write file " + path);
+  if (!out) {
+    std::remove(path.c_str());  // no half-written picture left behind
+    throw FileError("Cannot write file " + path);
+  }
 }
 
 namespace {
@@ -88,8 +86,7 @@ uint32_t U32(std::span<const uint8_t> data, uint64_t offset) {
 }
 
 bool KnownBitCount(uint32_t bits) {
-  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
-         bits == 32;
+  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
 // Run-length data of 8- or 4-bit pixels into a zeroed bottom-up pixel block. Every step consumes
@@ -150,9 +147,13 @@ bool StandardMasks(std::span<const uint8_t> data, uint64_t at, uint32_t bits) {
 
 }  // namespace
 
-TPackedDIB::~TPackedDIB() { Release(); }
+TPackedDIB::~TPackedDIB() {
+  Release();
+}
 
-TPackedDIB::TPackedDIB(TPackedDIB&& other) noexcept { *this = std::move(other); }
+TPackedDIB::TPackedDIB(TPackedDIB&& other) noexcept {
+  *this = std::move(other);
+}
 
 TPackedDIB& TPackedDIB::operator=(TPackedDIB&& other) noexcept {
   if (this == &other) return *this;
@@ -343,7 +344,9 @@ bool TPackedDIB::Attach(BITMAPINFOHEADER* packed) {
 }
 
 // Borrowed blocks are never held by the owning pointers, so forgetting them is a release.
-void TPackedDIB::Detach() { Release(); }
+void TPackedDIB::Detach() {
+  Release();
+}
 
 void TPackedDIB::Release() {
   ownedInfo_.reset();

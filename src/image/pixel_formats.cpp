@@ -56,8 +56,8 @@ bool TDIBObject::LoadFrame(const std::string& name, int bits, int32_t& width, in
   }
   // Stretch the whole picture to the frame and read it back at the wanted depth. Failures of the
   // surface are not reported; the frame holds what it produced.
-  platform::DibView view{Image.Info, Image.ColorTable(),
-                         {Image.Bits, static_cast<size_t>(Image.BitsSize)}};
+  platform::DibView view{
+      Image.Info, Image.ColorTable(), {Image.Bits, static_cast<size_t>(Image.BitsSize)}};
   if (!platform::DrawDib(WorkBitmap, view, width, height)) WorkBitmap.SetSize(width, height);
   RebuildFromWorkBitmap(bits);
   if (EffectOn) ApplyColorEffect();

@@ -10,7 +10,11 @@ uint32_t Random(uint32_t n) {
   return static_cast<uint32_t>((static_cast<uint64_t>(g_seed) * n) >> 32);
 }
 
-uint32_t RandomSeed() { return g_seed; }
-void SetRandomSeed(uint32_t seed) { g_seed = seed; }
+uint32_t RandomSeed() {
+  return g_seed;
+}
+void SetRandomSeed(uint32_t seed) {
+  g_seed = seed;
+}
 
 }  // namespace image

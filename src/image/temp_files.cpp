@@ -70,7 +70,9 @@ void DeleteIfExists(const std::string& path) {
 
 }  // namespace
 
-std::string PrivateTempFolder() { return Folder().Path(); }
+std::string PrivateTempFolder() {
+  return Folder().Path();
+}
 
 void InitTempFiles() {
   TempCounter = 0;

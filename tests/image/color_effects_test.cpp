@@ -11,8 +11,8 @@ using image::TRGB;
 namespace {
 
 // A picture of the given depth loaded from a small BMP made in code.
-image::TPackedDIB Picture(uint16_t bits, int32_t width, int32_t height,
-                          std::vector<uint32_t> table, std::vector<uint8_t> pixels) {
+image::TPackedDIB Picture(uint16_t bits, int32_t width, int32_t height, std::vector<uint32_t> table,
+                          std::vector<uint8_t> pixels) {
   fixtures::BmpSpec s;
   s.width = width;
   s.height = height;
@@ -50,8 +50,8 @@ TEST(ColorEffects, PerColourResults) {
       {image::ceAdjustToColor, {85, 85, 85}, {85, 85, 85}, {28, 28, 28}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.kind) << " p " << c.p.Red << "," << c.p.Green << ","
-                                    << c.p.Blue);
+    SCOPED_TRACE(testing::Message()
+                 << int(c.kind) << " p " << c.p.Red << "," << c.p.Green << "," << c.p.Blue);
     const TRGB q = image::ApplyEffectToColor(c.kind, c.p, c.c);
     EXPECT_EQ(q.Red, c.q.Red);
     EXPECT_EQ(q.Green, c.q.Green);
@@ -62,8 +62,10 @@ TEST(ColorEffects, PerColourResults) {
 TEST(ColorEffects, AdjustToColorRoundsHalvesToEven) {
   // With c white, q = L = mean of (p + 255) / 2: p = (2, 2, 2) gives 128.5, p = (4, 4, 4) 129.5.
   const TRGB white{255, 255, 255};
-  EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {2, 2, 2}, white), (TRGB{128, 128, 128}));
-  EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {4, 4, 4}, white), (TRGB{130, 130, 130}));
+  EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {2, 2, 2}, white),
+            (TRGB{128, 128, 128}));
+  EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {4, 4, 4}, white),
+            (TRGB{130, 130, 130}));
   // A zero channel of p stays zero whatever the colour.
   EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {0, 4, 0}, white), (TRGB{0, 128, 0}));
 }
@@ -87,7 +89,8 @@ TEST(ColorEffects, RandomColourDrawsRedGreenBlueFromTheSharedGenerator) {
 
   // On a 24-bit picture: bottom row first, left to right, red before green before blue.
   image::TDIBObject obj;
-  obj.Image = Picture(24, 2, 2, {}, {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0});
+  obj.Image =
+      Picture(24, 2, 2, {}, {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0});
   obj.EffectKind = image::ceRandomColor;
   image::SetRandomSeed(start);
   std::vector<uint32_t> expected;
@@ -96,8 +99,8 @@ TEST(ColorEffects, RandomColourDrawsRedGreenBlueFromTheSharedGenerator) {
   image::SetRandomSeed(start);
   obj.ApplyColorEffect();
   const uint8_t* bits = obj.Image.Bits;
-  const std::vector<uint32_t> got = {bits[2],  bits[1],  bits[0],  bits[5],  bits[4],  bits[3],
-                                     bits[10], bits[9],  bits[8],  bits[13], bits[12], bits[11]};
+  const std::vector<uint32_t> got = {bits[2],  bits[1], bits[0], bits[5],  bits[4],  bits[3],
+                                     bits[10], bits[9], bits[8], bits[13], bits[12], bits[11]};
   EXPECT_EQ(got, expected);
 }
 
@@ -128,9 +131,9 @@ TEST(ColorEffects, HighColourAndCustomPaletteOnTrueColourLeaveFramesUnchanged) {
     uint16_t bits;
     uint8_t kind;
   };
-  for (const Case& c : {Case{16, image::ceNegative}, Case{32, image::ceNegative},
-                        Case{32, image::ceRandomColor}, Case{24, image::ceCustomPalette},
-                        Case{24, image::ceNone}}) {
+  for (const Case& c :
+       {Case{16, image::ceNegative}, Case{32, image::ceNegative}, Case{32, image::ceRandomColor},
+        Case{24, image::ceCustomPalette}, Case{24, image::ceNone}}) {
     SCOPED_TRACE(c.bits);
     image::TDIBObject obj;
     const std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8};

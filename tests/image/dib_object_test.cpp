@@ -108,6 +108,17 @@ TEST(DIBObject, SaveByExtensionAndTemporaryBitmapRemovedOnDestruction) {
   EXPECT_FALSE(empty.Save(dir.File("empty.jpg")));
   EXPECT_FALSE(platform::FileExists(dir.File("empty.jpg")));
 
+  // The encoder takes only 8-bit colour-mapped and 24-bit pictures.
+  fixtures::BmpSpec four;
+  four.bitCount = 4;
+  four.table.assign(16, 0x404040);
+  four.pixels = {0, 0, 0, 0};
+  WriteFile(dir.File("four.bmp"), fixtures::AsString(fixtures::MakeBmp(four)));
+  image::TDIBObject sixteen;
+  ASSERT_TRUE(sixteen.Load(dir.File("four.bmp")));
+  EXPECT_FALSE(sixteen.Save(dir.File("four.jpg")));
+  EXPECT_FALSE(platform::FileExists(dir.File("four.jpg")));
+
   // Every object shares one temporary bitmap; any of them removes it when destroyed.
   EXPECT_EQ(first.TempFile, image::WindowsTempBitmapPath());
   EXPECT_TRUE(platform::FileExists(first.TempFile));
@@ -166,8 +177,9 @@ TEST(TempFilesChild, WarnsWhenTheBaseIsMissing) {
   const std::string expected =
       "Reelsmith has asked Windows for \nthe path of the directory designated for temporary "
       "files.\nWindows report it to be \n\n" +
-      base + "/\n\nHowever, this directory doesn't exists.\n"
-             "Please create it before using Reelsmith.";
+      base +
+      "/\n\nHowever, this directory doesn't exists.\n"
+      "Please create it before using Reelsmith.";
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{expected});
   EXPECT_EQ(image::TempFolder, base + "/");
 }
@@ -186,8 +198,8 @@ TEST(TempFiles, PrivateFolderGoesAtExitAndAMissingBaseIsReported) {
   EXPECT_FALSE(platform::DirectoryExists(folder));  // removed with its file at exit
 
   EXPECT_EQ(testing_support::RunProgram(
-                {"/proc/self/exe", "--gtest_filter=TempFilesChild.WarnsWhenTheBaseIsMissing"},
-                &out, nullptr, "", {"TMPDIR=" + dir.File("absent"), "REELSMITH_TEMP_CHILD=1"}),
+                {"/proc/self/exe", "--gtest_filter=TempFilesChild.WarnsWhenTheBaseIsMissing"}, &out,
+                nullptr, "", {"TMPDIR=" + dir.File("absent"), "REELSMITH_TEMP_CHILD=1"}),
             0)
       << out;
 }

@@ -88,7 +88,7 @@ TEST(PackedDIB, TwentyFourBitHasNoTableAndSavesWithOffset54) {
 
 TEST(PackedDIB, MendedHeaderForms) {
   // Each form stores the same 2 x 2 picture: top row red, green; bottom row blue, white.
-  const std::vector<uint8_t> bottomUp32 = {255, 0,   0, 0, 255, 255, 255, 0,
+  const std::vector<uint8_t> bottomUp32 = {255, 0, 0,   0, 255, 255, 255, 0,
                                            0,   0, 255, 0, 0,   255, 0,   0};
   std::vector<uint8_t> topDown32(bottomUp32.begin() + 8, bottomUp32.end());
   topDown32.insert(topDown32.end(), bottomUp32.begin(), bottomUp32.begin() + 8);
@@ -167,7 +167,8 @@ TEST(PackedDIB, RunLengthPicturesAreDecoded) {
   f.pixels = {5, 0x12, 0, 3, 0x30, 0x10, 0, 1};
   ASSERT_TRUE(p.LoadFromStream(MakeBmp(f)));
   EXPECT_EQ(std::vector<uint8_t>(p.Bits, p.Bits + 4), (std::vector<uint8_t>{0x12, 0x12, 0x13, 0}));
-  EXPECT_EQ(std::vector<uint8_t>(p.RowTable[0], p.RowTable[0] + 3), (std::vector<uint8_t>{0, 0, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(p.RowTable[0], p.RowTable[0] + 3),
+            (std::vector<uint8_t>{0, 0, 0}));
 }
 
 TEST(PackedDIB, PixelOffsetBeyondTheTableIsHonoured) {
@@ -360,9 +361,36 @@ TEST(PackedDIB, FilesRoundTripAndMissingFilesThrow) {
             std::vector<uint8_t>(p.Bits, p.Bits + p.BitsSize));
   EXPECT_EQ(q.ColorsUsed, 16u);
   EXPECT_THROW(q.LoadFromFile(dir.File("missing.bmp")), image::FileError);
+  EXPECT_THROW(q.LoadFromFile(dir.Path()), image::FileError);
   EXPECT_EQ(q.Width, 3);  // unchanged
   EXPECT_THROW(p.SaveToFile(dir.File("no/such/folder.bmp")), image::FileError);
   TPackedDIB empty;
   EXPECT_FALSE(empty.SaveToFile(dir.File("empty.bmp")));
   EXPECT_FALSE(platform::FileExists(dir.File("empty.bmp")));
+}
+
+TEST(PackedDIB, DrawToBitmapShowsThePictureAtItsSizeWithItsPalette) {
+  BmpSpec s;
+  s.width = 5;
+  s.height = 2;
+  s.bitCount = 8;
+  s.table.assign(256, 0);
+  s.table[1] = 0x0000FF;  // blue
+  s.table[2] = 0xFF0000;  // red
+  s.pixels = {1, 1, 1, 1, 1, 0, 0, 0, 2, 2, 2, 2, 2, 0, 0, 0};
+  TPackedDIB p;
+  ASSERT_TRUE(p.LoadFromStream(MakeBmp(s)));
+  platform::Bitmap surface;
+  ASSERT_TRUE(surface.SetSize(100, 100));
+  p.DrawToBitmap(surface);
+  EXPECT_EQ(surface.Width(), 5);
+  EXPECT_EQ(surface.Height(), 2);
+  ASSERT_EQ(surface.Palette().size(), 256u);
+  EXPECT_EQ(surface.Palette()[2].rgbRed, 255);
+  EXPECT_EQ(surface.Row(0)[2], 255);  // top row red (blue, green, red order)
+  EXPECT_EQ(surface.Row(1)[0], 255);  // bottom row blue
+
+  TPackedDIB empty;
+  empty.DrawToBitmap(surface);
+  EXPECT_TRUE(surface.Empty());
 }

@@ -25,7 +25,8 @@ std::vector<uint8_t> GreyRampBmp(int32_t width, int32_t height) {
   const int32_t stride = image::RowStride(width, 8);
   s.pixels.assign(static_cast<size_t>(stride) * height, 0);
   for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) s.pixels[y * stride + x] = static_cast<uint8_t>(Ramp(x, height - 1 - y, width, height));
+    for (int32_t x = 0; x < width; ++x)
+      s.pixels[y * stride + x] = static_cast<uint8_t>(Ramp(x, height - 1 - y, width, height));
   return fixtures::MakeBmp(s);
 }
 
@@ -72,7 +73,7 @@ TEST(LoadFrame, FirstFrameFixesTheSizeLaterFramesAreStretched) {
   ASSERT_TRUE(obj.LoadFrame(dir.File("big.bmp"), 8, w, h));
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
-  EXPECT_TRUE(obj.WorkBitmap.Empty());  // no conversion: the work surface was never drawn
+  EXPECT_TRUE(obj.WorkBitmap.Empty());           // no conversion: the work surface was never drawn
   EXPECT_EQ(obj.Image.Colors()[77].rgbRed, 77);  // the file's own table
   EXPECT_EQ(obj.Image.RowTable[400][300], Ramp(300, 400, 640, 480));
 
@@ -122,8 +123,8 @@ TEST(LoadFrame, NoisyTestPictureKeepsItsQualityAtEightAndFourBits) {
   testing_support::TempDir dir;
   const std::string source = dir.File("x.bmp");
   ASSERT_EQ(testing_support::RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                         "testsrc2=size=1280x720,noise=alls=20:allf=t",
-                                         "-frames:v", "1", source}),
+                                         "testsrc2=size=1280x720,noise=alls=20:allf=t", "-frames:v",
+                                         "1", source}),
             0);
   image::TPackedDIB original;
   ASSERT_TRUE(original.LoadFromFile(source));

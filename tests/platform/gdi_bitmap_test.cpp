@@ -62,14 +62,17 @@ TEST(GdiBitmap, DrawsEveryDepthAtItsOwnSizeExactly) {
   eight.colors[200] = red;
   eight.colors[7] = blue;
   eight.bits = {7, 200, 0, 0, 200, 7, 0, 0};
-  Dib sixteen = MakeDib(2, 2, 16);  // 5-5-5: red 0x7C00, blue 0x001F
+  Dib two = MakeDib(2, 2, 2);
+  two.colors = {RGBQUAD{}, red, RGBQUAD{}, blue};
+  two.bits = {0xD0, 0, 0, 0, 0x70, 0, 0, 0};  // bottom 3 1, top 1 3
+  Dib sixteen = MakeDib(2, 2, 16);            // 5-5-5: red 0x7C00, blue 0x001F
   sixteen.bits = {0x1F, 0x00, 0x00, 0x7C, 0x00, 0x7C, 0x1F, 0x00};
   Dib twentyFour = MakeDib(2, 2, 24);
   twentyFour.bits = {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0};
   Dib thirtyTwo = MakeDib(2, 2, 32);
   thirtyTwo.bits = {255, 0, 0, 9, 0, 0, 255, 9, 0, 0, 255, 9, 255, 0, 0, 9};
 
-  for (const Dib* d : {&one, &four, &eight, &sixteen, &twentyFour, &thirtyTwo}) {
+  for (const Dib* d : {&one, &two, &four, &eight, &sixteen, &twentyFour, &thirtyTwo}) {
     SCOPED_TRACE(d->header.biBitCount);
     Bitmap b;
     ASSERT_TRUE(platform::DrawDib(b, d->View(), 2, 2));
@@ -85,7 +88,7 @@ TEST(GdiBitmap, DrawsEveryDepthAtItsOwnSizeExactly) {
 TEST(GdiBitmap, RefusesWhatItCannotDrawAndZeroFillsShortPixels) {
   Dib rle = MakeDib(2, 2, 8);
   rle.header.biCompression = platform::BI_RLE8;
-  Dib two = MakeDib(2, 2, 2);
+  Dib two = MakeDib(2, 2, 3);
   Dib empty = MakeDib(0, 2, 24);
   Bitmap b;
   EXPECT_FALSE(platform::DrawDib(b, rle.View(), 2, 2));
@@ -156,7 +159,7 @@ TEST(GdiBitmap, MonochromeIsBlackAndWhiteWithDiffusion) {
   std::vector<std::array<uint8_t, 3>> colors(w * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      colors[y * w + x] = x < 8 ? std::array<uint8_t, 3>{0, 0, 0}
+      colors[y * w + x] = x < 8    ? std::array<uint8_t, 3>{0, 0, 0}
                           : x < 16 ? std::array<uint8_t, 3>{255, 255, 255}
                                    : std::array<uint8_t, 3>{128, 128, 128};
   const Bitmap b = Surface(w, h, colors);

@@ -19,6 +19,7 @@ bool Drawable(const BITMAPINFOHEADER& h) {
   if (h.biCompression != BI_RGB) return false;
   switch (h.biBitCount) {
     case 1:
+    case 2:
     case 4:
     case 8:
     case 16:
@@ -46,6 +47,9 @@ void ExpandRow(const uint8_t* src, uint8_t* dst, int width, int bitCount,
   switch (bitCount) {
     case 1:
       for (int x = 0; x < width; ++x) put(x, (src[x >> 3] >> (7 - (x & 7))) & 1);
+      break;
+    case 2:
+      for (int x = 0; x < width; ++x) put(x, (src[x >> 2] >> (6 - 2 * (x & 3))) & 3);
       break;
     case 4:
       for (int x = 0; x < width; ++x) put(x, (x & 1) ? src[x >> 1] & 0x0F : src[x >> 1] >> 4);
@@ -88,10 +92,9 @@ void StretchNearest(const Bitmap& from, Bitmap& to) {
 // chroma subsampling) ever touches the pixels.
 bool StretchPlanes(const Bitmap& from, Bitmap& to) {
   const bool shrinking = to.Width() <= from.Width() && to.Height() <= from.Height();
-  SwsPtr ctx(sws_getContext(from.Width(), from.Height(), AV_PIX_FMT_GRAY8, to.Width(), to.Height(),
-                            AV_PIX_FMT_GRAY8,
-                            (shrinking ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND, nullptr,
-                            nullptr, nullptr));
+  SwsPtr ctx(sws_getContext(
+      from.Width(), from.Height(), AV_PIX_FMT_GRAY8, to.Width(), to.Height(), AV_PIX_FMT_GRAY8,
+      (shrinking ? SWS_AREA : SWS_BICUBIC) | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
   if (!ctx) return false;
   const size_t inPlane = static_cast<size_t>(from.Width()) * from.Height();
   const size_t outPlane = static_cast<size_t>(to.Width()) * to.Height();

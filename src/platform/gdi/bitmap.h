@@ -45,8 +45,8 @@ struct DibView {
 };
 
 // Draws the whole DIB stretched to width x height (aspect ratio not kept) into target, which takes
-// that size and the DIB's colour table as its palette. Uncompressed 1, 4, 8, 16 (5-5-5), 24 and 32
-// bits are drawable; false for anything else or sizes beyond the limits.
+// that size and the DIB's colour table as its palette. Uncompressed 1, 2, 4, 8, 16 (5-5-5), 24 and
+// 32 bits are drawable; false for anything else or sizes beyond the limits.
 bool DrawDib(Bitmap& target, const DibView& dib, int width, int height);
 
 // Reads the surface at bitCount (1, 4, 8, 16, 24 or 32 bits) into a bottom-up DIB pixel block of

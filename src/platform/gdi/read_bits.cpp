@@ -74,8 +74,8 @@ class NearestColor {
  public:
   explicit NearestColor(std::span<const RGBQUAD> palette) : cache_(1u << 18, -1) {
     for (size_t i = 0; i < palette.size(); ++i)
-      entries_.push_back({palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue,
-                          static_cast<int>(i)});
+      entries_.push_back(
+          {palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue, static_cast<int>(i)});
     std::sort(entries_.begin(), entries_.end(),
               [](const Entry& a, const Entry& b) { return a.g < b.g; });
   }

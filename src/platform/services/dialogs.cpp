@@ -10,14 +10,20 @@ FileDialogs& ConsoleDefault() {
 }
 }  // namespace
 
-FileDialogs& fileDialogs() { return g_current ? *g_current : ConsoleDefault(); }
+FileDialogs& fileDialogs() {
+  return g_current ? *g_current : ConsoleDefault();
+}
 
-void SetFileDialogs(FileDialogs* dialogs) { g_current = dialogs; }
+void SetFileDialogs(FileDialogs* dialogs) {
+  g_current = dialogs;
+}
 
 ScopedFileDialogs::ScopedFileDialogs(FileDialogs& dialogs) : previous_(g_current) {
   g_current = &dialogs;
 }
-ScopedFileDialogs::~ScopedFileDialogs() { g_current = previous_; }
+ScopedFileDialogs::~ScopedFileDialogs() {
+  g_current = previous_;
+}
 
 FileDialogResult ConsoleFileDialogs::Run(const FileDialogRequest& request) {
   return {false, request.fileName};
