@@ -24,9 +24,12 @@ class TFrameImport {
   explicit TFrameImport(const TImportControls& controls) : controls_(controls) {}
 
   // Saves every frame under a new temporary name, then appends the names to the list (also when
-  // the import stops early). Returns the number of frames imported.
+  // the import stops early). Frames are written on a second thread while the next is decoded; a
+  // ".JPG" frame is encoded from memory, the same picture the scratch bitmap would hold.
+  // Returns the number of frames imported.
   int ImportFrames(const std::string& aviName, TFrameList& list);
-  // Frame `frame` saved as name: JPEG for a ".JPG" name, else BMP.
+  // Frame `frame` saved as name at once: JPEG (through the scratch bitmap) for a ".JPG" name,
+  // else BMP.
   bool ExtractFrame(const std::string& name, int32_t frame);
 
   // Set by the window's cancel button; the import looks at it after every frame.

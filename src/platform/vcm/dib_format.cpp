@@ -39,7 +39,8 @@ bool ParseDibFormat(std::span<const uint8_t> format, DibLayout* out) {
   if (colours > 0 && h.biSize < format.size()) {
     const size_t available = (format.size() - h.biSize) / sizeof(RGBQUAD);
     d.palette.resize(std::min<size_t>(colours, available));
-    std::memcpy(d.palette.data(), format.data() + h.biSize, d.palette.size() * sizeof(RGBQUAD));
+    if (!d.palette.empty())
+      std::memcpy(d.palette.data(), format.data() + h.biSize, d.palette.size() * sizeof(RGBQUAD));
   }
   *out = std::move(d);
   return true;
