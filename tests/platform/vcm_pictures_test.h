@@ -183,12 +183,18 @@ inline int FfmpegFrameCount(const std::string& path, std::string* errors = nullp
   return n;
 }
 
-// Every frame ffmpeg shows, one per frame position, as top-down BGR rows without padding.
-inline std::vector<std::string> FfmpegBgrFrames(const std::string& path, int w, int h) {
+// Every frame ffmpeg shows, as top-down BGR rows without padding: at constant rate one per
+// frame position, or with `decoded` each decoded picture once, in display order.
+inline std::vector<std::string> FfmpegBgrFrames(const std::string& path, int w, int h,
+                                                bool decoded = false) {
+  std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-i", path, "-map", "0:v"};
+  if (decoded) {
+    argv.push_back("-fps_mode");
+    argv.push_back("passthrough");
+  }
+  for (const char* a : {"-f", "rawvideo", "-pix_fmt", "bgr24", "-"}) argv.push_back(a);
   std::string out, err;
-  testing_support::RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "rawvideo",
-                               "-pix_fmt", "bgr24", "-"},
-                              &out, &err);
+  testing_support::RunProgram(argv, &out, &err);
   std::vector<std::string> frames;
   const size_t size = static_cast<size_t>(w) * h * 3;
   for (size_t at = 0; at + size <= out.size(); at += size) frames.push_back(out.substr(at, size));

@@ -148,19 +148,26 @@ bool VideoDecoder::ToDib(const AVFrame* f, std::vector<uint8_t>* dib) {
   }
   if (!sws_ || swsW_ != w || swsH_ != h || swsFormat_ != f->format) {
     sws_.reset(sws_getContext(w, h, static_cast<AVPixelFormat>(f->format), w, h, AV_PIX_FMT_BGR24,
-                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+                              SWS_BICUBIC, nullptr, nullptr, nullptr));
     swsW_ = w;
     swsH_ = h;
     swsFormat_ = f->format;
     if (!sws_) return false;
   }
+  // libswscale may write a little past the end of a row, so it fills a padded buffer first.
+  const size_t rowBytes = static_cast<size_t>(w) * 3;
+  const size_t padded = (rowBytes + 63) / 64 * 64 + 64;
+  scratch_.resize(padded * static_cast<size_t>(h) + 64);
+  uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
+  const int dstLines[4] = {static_cast<int>(padded), 0, 0, 0};
+  if (sws_scale(sws_.get(), f->data, f->linesize, 0, h, dst, dstLines) != h) return false;
   *dib = MakePackedDib(w, h, 24, {});
   const size_t stride = DibStride(w, 24);
   uint8_t* px = dib->data() + PackedDibPixelOffset(*dib);
-  // Write the rows bottom-up by starting at the last one with a negative stride.
-  uint8_t* dst[4] = {px + static_cast<size_t>(h - 1) * stride, nullptr, nullptr, nullptr};
-  const int dstLines[4] = {-static_cast<int>(stride), 0, 0, 0};
-  return sws_scale(sws_.get(), f->data, f->linesize, 0, h, dst, dstLines) == h;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(px + static_cast<size_t>(h - 1 - y) * stride,
+                scratch_.data() + static_cast<size_t>(y) * padded, rowBytes);
+  return true;
 }
 
 }  // namespace platform
