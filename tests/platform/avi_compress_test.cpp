@@ -22,41 +22,27 @@ struct Case {
 HRESULT WriteCompressed(const std::string& path, const char* code, int w, int h, int bits,
                         const std::vector<int>& positions, int paletteAt = -1,
                         uint32_t writeFlags = AVIIF_KEYFRAME) {
-  PAVIFILE file = nullptr;
-  HRESULT hr = AVIFileOpen(&file, path, OF_WRITE | OF_CREATE);
-  if (hr != AVIERR_OK) return hr;
-  AVISTREAMINFO info;
-  info.fccType = streamtypeVIDEO;
-  info.dwScale = 1;
-  info.dwRate = 10;
-  info.rcFrame = {0, 0, w, h};
-  PAVISTREAM plain = nullptr, compressed = nullptr;
-  hr = AVIFileCreateStream(file, &plain, &info);
+  NewVideoAvi avi(path, w, h);
+  HRESULT hr = avi.result;
+  PAVISTREAM compressed = nullptr;
   AVICOMPRESSOPTIONS opts;
   opts.fccType = streamtypeVIDEO;
   opts.fccHandler = mmioStringToFOURCC(code);
   opts.dwQuality = 9000;
   opts.dwFlags = 0x10000;
-  if (hr == AVIERR_OK) hr = AVIMakeCompressedStream(&compressed, plain, &opts, nullptr);
-  if (hr == AVIERR_OK) {
-    const auto format = Format(w, h, bits);
-    hr = AVIStreamSetFormat(compressed, 0, format.data(), static_cast<int32_t>(format.size()));
-  }
+  if (hr == AVIERR_OK) hr = AVIMakeCompressedStream(&compressed, avi.plain, &opts, nullptr);
+  if (hr == AVIERR_OK) hr = SetFormat(compressed, 0, Format(w, h, bits));
   for (size_t i = 0; hr == AVIERR_OK && i < positions.size(); ++i) {
     if (positions[i] == paletteAt) {
-      const auto f = Format(w, h, bits, 90);
-      hr = AVIStreamSetFormat(compressed, positions[i], f.data(), static_cast<int32_t>(f.size()));
+      hr = SetFormat(compressed, positions[i], Format(w, h, bits, 90));
       if (hr != AVIERR_OK) break;
     }
-    const auto px = Pixels(w, h, bits, static_cast<int>(i));
     int32_t written = 0;
-    hr = AVIStreamWrite(compressed, positions[i], 1, px.data(), static_cast<int32_t>(px.size()),
-                        i == 0 ? AVIIF_KEYFRAME : writeFlags, nullptr, &written);
+    hr = WriteSample(compressed, positions[i], Pixels(w, h, bits, static_cast<int>(i)),
+                     i == 0 ? AVIIF_KEYFRAME : writeFlags, &written);
     if (hr == AVIERR_OK && written <= 0) hr = AVIERR_ERROR;
   }
   if (compressed) AVIStreamRelease(compressed);
-  if (plain) AVIStreamRelease(plain);
-  AVIFileRelease(file);
   return hr;
 }
 
@@ -157,14 +143,9 @@ TEST(AviCompressStream, UnknownCodesAndRefusedSizesFail) {
 
 TEST(AviCompressStream, WritingBeforeTheFormatOrWithShortPicturesFails) {
   testing_support::TempDir dir;
-  PAVIFILE file = nullptr;
-  ASSERT_EQ(AVIFileOpen(&file, dir.File("x.avi"), OF_WRITE | OF_CREATE), AVIERR_OK);
-  AVISTREAMINFO info;
-  info.fccType = streamtypeVIDEO;
-  info.dwScale = 1;
-  info.dwRate = 10;
-  PAVISTREAM plain = nullptr, compressed = nullptr;
-  ASSERT_EQ(AVIFileCreateStream(file, &plain, &info), AVIERR_OK);
+  NewVideoAvi avi(dir.File("x.avi"), 0, 0);
+  ASSERT_EQ(avi.result, AVIERR_OK);
+  PAVISTREAM plain = avi.plain, compressed = nullptr;
   AVICOMPRESSOPTIONS opts;
   opts.fccHandler = mmioStringToFOURCC("MJPG");
   ASSERT_EQ(AVIMakeCompressedStream(&compressed, plain, &opts, nullptr), AVIERR_OK);
@@ -180,6 +161,4 @@ TEST(AviCompressStream, WritingBeforeTheFormatOrWithShortPicturesFails) {
   ASSERT_EQ(AVIStreamInfo(compressed, &got), AVIERR_OK);
   EXPECT_EQ(got.fccHandler, mmioStringToFOURCC("MJPG"));
   AVIStreamRelease(compressed);
-  AVIStreamRelease(plain);
-  AVIFileRelease(file);
 }

@@ -127,22 +127,10 @@ TEST(AviFrame, UncompressedFramesKeepTheirFormat) {
       std::vector<uint8_t> px(Stride(w, bits) * h);
       for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 37 + bits);
       {
-        PAVIFILE f = nullptr;
-        ASSERT_EQ(AVIFileOpen(&f, path, OF_WRITE | OF_CREATE), AVIERR_OK);
-        AVISTREAMINFO info;
-        info.fccType = streamtypeVIDEO;
-        info.dwScale = 1;
-        info.dwRate = 5;
-        info.rcFrame = {0, 0, w, h};
-        PAVISTREAM s = nullptr;
-        ASSERT_EQ(AVIFileCreateStream(f, &s, &info), AVIERR_OK);
-        ASSERT_EQ(AVIStreamSetFormat(s, 0, format.data(), static_cast<int32_t>(format.size())),
-                  AVIERR_OK);
-        ASSERT_EQ(AVIStreamWrite(s, 0, 1, px.data(), static_cast<int32_t>(px.size()),
-                                 AVIIF_KEYFRAME, nullptr, nullptr),
-                  AVIERR_OK);
-        AVIStreamRelease(s);
-        AVIFileRelease(f);
+        NewVideoAvi avi(path, w, h, 5);
+        ASSERT_EQ(avi.result, AVIERR_OK);
+        ASSERT_EQ(SetFormat(avi.plain, 0, format), AVIERR_OK);
+        ASSERT_EQ(WriteSample(avi.plain, 0, px, AVIIF_KEYFRAME), AVIERR_OK);
       }
       Reader r(path);
       ASSERT_NE(r.frames, nullptr) << bits;
@@ -173,39 +161,23 @@ TEST(AviFrame, EmptyFramesAndPaletteChanges) {
     const int w = 32, h = 16;
     const auto first = Format(w, h, 8), second = Format(w, h, 8, 90);
     {
-      PAVIFILE f = nullptr;
-      ASSERT_EQ(AVIFileOpen(&f, path, OF_WRITE | OF_CREATE), AVIERR_OK);
-      AVISTREAMINFO info;
-      info.fccType = streamtypeVIDEO;
-      info.dwScale = 1;
-      info.dwRate = 5;
-      info.rcFrame = {0, 0, w, h};
-      PAVISTREAM plain = nullptr, s = nullptr;
-      ASSERT_EQ(AVIFileCreateStream(f, &plain, &info), AVIERR_OK);
-      s = plain;
+      NewVideoAvi avi(path, w, h, 5);
+      ASSERT_EQ(avi.result, AVIERR_OK);
+      PAVISTREAM s = avi.plain;
       if (*code) {
         AVICOMPRESSOPTIONS o;
         o.fccHandler = mmioStringToFOURCC(code);
         o.dwQuality = 10000;
-        ASSERT_EQ(AVIMakeCompressedStream(&s, plain, &o, nullptr), AVIERR_OK);
+        ASSERT_EQ(AVIMakeCompressedStream(&s, avi.plain, &o, nullptr), AVIERR_OK);
       }
-      ASSERT_EQ(AVIStreamSetFormat(s, 0, first.data(), static_cast<int32_t>(first.size())),
-                AVIERR_OK);
-      const auto a = Pixels(w, h, 8, 0), b = Pixels(w, h, 8, 1);
-      ASSERT_EQ(AVIStreamWrite(s, 0, 1, a.data(), static_cast<int32_t>(a.size()), AVIIF_KEYFRAME,
-                               nullptr, nullptr),
-                AVIERR_OK);
+      ASSERT_EQ(SetFormat(s, 0, first), AVIERR_OK);
+      ASSERT_EQ(WriteSample(s, 0, Pixels(w, h, 8, 0), AVIIF_KEYFRAME), AVIERR_OK);
+      // A palette change at 2, where no sample is written.
       if (!*code) {
-        // A palette change at 2, where no sample is written.
-        ASSERT_EQ(AVIStreamSetFormat(s, 2, second.data(), static_cast<int32_t>(second.size())),
-                  AVIERR_OK);
+        ASSERT_EQ(SetFormat(s, 2, second), AVIERR_OK);
       }
-      ASSERT_EQ(
-          AVIStreamWrite(s, 4, 1, b.data(), static_cast<int32_t>(b.size()), 0, nullptr, nullptr),
-          AVIERR_OK);
-      if (s != plain) AVIStreamRelease(s);
-      AVIStreamRelease(plain);
-      AVIFileRelease(f);
+      ASSERT_EQ(WriteSample(s, 4, Pixels(w, h, 8, 1), 0), AVIERR_OK);
+      if (s != avi.plain) AVIStreamRelease(s);
     }
     Reader r(path);
     ASSERT_NE(r.frames, nullptr);
@@ -235,21 +207,10 @@ TEST(AviFrame, RunLengthFramesComeOutWithTheirPalette) {
   // Bottom row: four of colour 10; top row: two of 200, two of 50; end of picture.
   const std::vector<uint8_t> rle = {4, 10, 0, 0, 2, 200, 2, 50, 0, 1};
   {
-    PAVIFILE f = nullptr;
-    ASSERT_EQ(AVIFileOpen(&f, path, OF_WRITE | OF_CREATE), AVIERR_OK);
-    AVISTREAMINFO info;
-    info.fccType = streamtypeVIDEO;
-    info.dwScale = 1;
-    info.dwRate = 5;
-    PAVISTREAM s = nullptr;
-    ASSERT_EQ(AVIFileCreateStream(f, &s, &info), AVIERR_OK);
-    ASSERT_EQ(AVIStreamSetFormat(s, 0, format.data(), static_cast<int32_t>(format.size())),
-              AVIERR_OK);
-    ASSERT_EQ(AVIStreamWrite(s, 0, 1, rle.data(), static_cast<int32_t>(rle.size()), AVIIF_KEYFRAME,
-                             nullptr, nullptr),
-              AVIERR_OK);
-    AVIStreamRelease(s);
-    AVIFileRelease(f);
+    NewVideoAvi avi(path, 4, 2, 5);
+    ASSERT_EQ(avi.result, AVIERR_OK);
+    ASSERT_EQ(SetFormat(avi.plain, 0, format), AVIERR_OK);
+    ASSERT_EQ(WriteSample(avi.plain, 0, rle, AVIIF_KEYFRAME), AVIERR_OK);
   }
   Reader r(path);
   ASSERT_NE(r.frames, nullptr);
@@ -320,20 +281,12 @@ TEST(AviFrame, OpenRefusesWhatItCannotDecode) {
   BITMAPINFOHEADER bi = HeaderOf(format.data());
   bi.biCompression = mmioStringToFOURCC("QQQQ");
   std::memcpy(format.data(), &bi, sizeof(bi));
-  PAVIFILE f = nullptr;
-  ASSERT_EQ(AVIFileOpen(&f, path, OF_WRITE | OF_CREATE), AVIERR_OK);
-  AVISTREAMINFO info;
-  info.fccType = streamtypeVIDEO;
-  info.dwScale = 1;
-  info.dwRate = 5;
-  PAVISTREAM s = nullptr;
-  ASSERT_EQ(AVIFileCreateStream(f, &s, &info), AVIERR_OK);
-  ASSERT_EQ(AVIStreamSetFormat(s, 0, format.data(), static_cast<int32_t>(format.size())),
-            AVIERR_OK);
-  const uint8_t junk[8] = {};
-  ASSERT_EQ(AVIStreamWrite(s, 0, 1, junk, 8, AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_OK);
-  AVIStreamRelease(s);
-  AVIFileRelease(f);
+  {
+    NewVideoAvi avi(path, 16, 16, 5);
+    ASSERT_EQ(avi.result, AVIERR_OK);
+    ASSERT_EQ(SetFormat(avi.plain, 0, format), AVIERR_OK);
+    ASSERT_EQ(WriteSample(avi.plain, 0, std::vector<uint8_t>(8), AVIIF_KEYFRAME), AVIERR_OK);
+  }
   Reader r(path);
   ASSERT_NE(r.video, nullptr);
   EXPECT_EQ(r.frames, nullptr);

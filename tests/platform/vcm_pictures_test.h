@@ -219,3 +219,48 @@ inline double DifferenceToBgr(const uint8_t* dib, const std::string& bgr) {
 }
 
 }  // namespace vcm_test
+
+// ---- writing small AVIs through the file services -----------------------------------------
+
+#include "platform/avifile/avifile.h"
+
+namespace vcm_test {
+
+// A new AVI with one video stream; the file is finished when the object goes.
+struct NewVideoAvi {
+  platform::PAVIFILE file = nullptr;
+  platform::PAVISTREAM plain = nullptr;
+  platform::HRESULT result = platform::AVIERR_ERROR;
+
+  NewVideoAvi(const std::string& path, int w, int h, uint32_t rate = 10) {
+    using namespace platform;
+    result = AVIFileOpen(&file, path, OF_WRITE | OF_CREATE);
+    if (result != AVIERR_OK) return;
+    AVISTREAMINFO info;
+    info.fccType = streamtypeVIDEO;
+    info.dwScale = 1;
+    info.dwRate = rate;
+    info.rcFrame = {0, 0, w, h};
+    result = AVIFileCreateStream(file, &plain, &info);
+  }
+  ~NewVideoAvi() {
+    if (plain) platform::AVIStreamRelease(plain);
+    if (file) platform::AVIFileRelease(file);
+  }
+  NewVideoAvi(const NewVideoAvi&) = delete;
+  NewVideoAvi& operator=(const NewVideoAvi&) = delete;
+};
+
+inline platform::HRESULT SetFormat(platform::PAVISTREAM s, int32_t pos,
+                                   const std::vector<uint8_t>& format) {
+  return platform::AVIStreamSetFormat(s, pos, format.data(), static_cast<int32_t>(format.size()));
+}
+
+inline platform::HRESULT WriteSample(platform::PAVISTREAM s, int32_t pos,
+                                     const std::vector<uint8_t>& sample, uint32_t flags,
+                                     int32_t* bytes = nullptr) {
+  return platform::AVIStreamWrite(s, pos, 1, sample.data(), static_cast<int32_t>(sample.size()),
+                                  flags, nullptr, bytes);
+}
+
+}  // namespace vcm_test
