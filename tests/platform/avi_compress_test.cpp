@@ -15,6 +15,7 @@ struct Case {
   const char* code;
   int bits;
   double tolerance;  // mean difference per channel between our pictures and ffmpeg's decode
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.code << " " << c.bits; }
 };
 
 // Writes pictures (pattern frame = index) at the given positions through a compressing

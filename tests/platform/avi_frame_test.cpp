@@ -41,6 +41,7 @@ struct Source {
   std::vector<std::string> args;
   int bits;          // what the frame getter hands out
   double tolerance;  // against ffmpeg's own decode to BGR
+  friend void PrintTo(const Source& c, std::ostream* os) { *os << c.name; }
 };
 
 class AviFrameFromFfmpeg : public ::testing::TestWithParam<Source> {};

@@ -20,6 +20,7 @@ struct RoundTrip {
   const char* code;
   int bits;
   double tolerance;  // mean difference per channel allowed
+  friend void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.code << " " << c.bits; }
 };
 
 class VcmRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
