@@ -133,6 +133,15 @@ TEST(AviCompressStream, UnknownCodesAndRefusedSizesFail) {
   EXPECT_EQ(WriteCompressed(dir.File("a.avi"), "ZZZZ", 64, 48, 24, {0}), AVIERR_NOCOMPRESSOR);
   // Video 1 needs sizes in multiples of 4.
   EXPECT_EQ(WriteCompressed(dir.File("b.avi"), "MSVC", 30, 30, 24, {0}), AVIERR_UNSUPPORTED);
+  // Full frames: the pictures are stored as they are.
+  EXPECT_EQ(WriteCompressed(dir.File("d.avi"), "DIB ", 32, 32, 24, {0, 2}), AVIERR_OK);
+  std::string codec;
+  testing_support::RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name",
+                               "-of", "csv=p=0", dir.File("d.avi")},
+                              &codec);
+  if (HaveFfmpeg()) {
+    EXPECT_EQ(codec, "rawvideo\n");
+  }
   // Lower-case codes find the compressor too.
   EXPECT_EQ(WriteCompressed(dir.File("c.avi"), "mjpg", 32, 32, 24, {0}), AVIERR_OK);
 

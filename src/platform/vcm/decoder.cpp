@@ -49,6 +49,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::span<const uint8_t> format
   c->codec_tag = h.biCompression;
   c->bits_per_coded_sample = h.biBitCount;
   c->thread_count = 1;
+  // Damaged samples may claim any picture size; no picture may pass the pixel block limit.
+  c->max_pixels = static_cast<int64_t>(kMaxPixelBlockBytes / 4);
   // Codec data sits between the 40-byte header and biSize; without a colour table it may also
   // simply follow the header.
   size_t extraEnd = std::min<size_t>(h.biSize, format.size());
@@ -126,7 +128,8 @@ void VideoDecoder::Reset() {
 
 bool VideoDecoder::ToDib(const AVFrame* f, std::vector<uint8_t>* dib) {
   if (f->width <= 0 || f->height <= 0 || f->width > kMaxPictureDimension ||
-      f->height > kMaxPictureDimension || !f->data[0])
+      f->height > kMaxPictureDimension || !f->data[0] ||
+      static_cast<uint64_t>(f->width) * static_cast<uint64_t>(f->height) * 4 > kMaxPixelBlockBytes)
     return false;
   const int w = f->width, h = f->height;
   if (f->format == AV_PIX_FMT_PAL8) {
