@@ -128,8 +128,8 @@ inline std::vector<FrameLine> FrameMd5(const std::string& path,
     FrameLine f;
     char hash[64] = {};
     long long dts = 0, pts = 0, duration = 0, size = 0;
-    if (std::sscanf(line.c_str(), "%d , %lld , %lld , %lld , %lld , %63s", &f.stream, &dts, &pts,
-                    &duration, &size, hash) == 6) {
+    if (std::sscanf(line.c_str(), "%d , %lld , %lld , %lld , %lld , %63[0-9a-f]", &f.stream, &dts,
+                    &pts, &duration, &size, hash) == 6) {
       f.pts = pts;
       f.size = size;
       f.hash = hash;
