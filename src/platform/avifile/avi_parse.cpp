@@ -452,13 +452,18 @@ HRESULT ParseWave(const ByteSource& src, const Chunk& riff, FileModel& model) {
 }  // namespace
 
 HRESULT ParseFile(const ByteSource& src, FileModel& model) {
-  ChunkWalker top(src, 0, src.Size());
+  uint8_t head[12];
+  if (!src.ReadAt(0, head, sizeof(head)) || Get32(head) != kRIFF) return AVIERR_BADFORMAT;
   Chunk first;
-  if (!top.Next(first) || first.id != kRIFF) return AVIERR_BADFORMAT;
+  first.id = kRIFF;
+  first.listType = Get32(head + 8);
+  first.declared = Get32(head + 4);
+  first.data = 12;
   // Streaming writers leave the RIFF size at 0 or all ones: the file then ends the form.
-  if (first.declared == 0 || first.declared == UINT32_MAX) {
-    first.size = src.Size() - first.data;
-  }
+  const uint64_t room = src.Size() - 12;
+  first.size = first.declared == 0 || first.declared == UINT32_MAX
+                   ? room
+                   : std::min<uint64_t>(first.declared >= 4 ? first.declared - 4 : 0, room);
   if (first.listType == kAVI) return ParseAvi(src, first, model);
   if (first.listType == kWAVE) return ParseWave(src, first, model);
   return AVIERR_BADFORMAT;
