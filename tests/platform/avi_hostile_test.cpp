@@ -211,6 +211,32 @@ TEST(AviHostileInput, DetailsOfWhatIsServed) {
   EXPECT_EQ(AVIStreamRead(w.get(), -1, 1, frame.data(), 12, &bytes, nullptr), AVIERR_BADPARAM);
 }
 
+TEST(AviHostileInput, IndexesPointingIntoEachOtherCannotMultiplyTheSamples) {
+  // 2000 standard index chunks, each 32 bytes after the one before and each claiming the rest
+  // of the file as its entries; a super index names every one of them. Taken at their word they
+  // would make eight million samples out of 100 kB.
+  constexpr int kBlocks = 2000;
+  std::string indx =
+      Bytes(uint16_t{4}) + std::string(2, '\0') + U32(kBlocks) + "00db" + std::string(12, '\0');
+  std::string file = SmallAvi(
+      Strl(VideoHeader(), Bytes(kBi), Chunk("indx", std::string(24 + kBlocks * 16, '\0'))));
+  const size_t blocksAt = file.size();
+  for (int k = 0; k < kBlocks; ++k) {
+    const uint32_t rest = static_cast<uint32_t>((kBlocks - k) * 32 - 8);
+    file += std::string("ix00") + U32(rest) + Bytes(uint16_t{2}) + std::string(1, '\0') +
+            std::string(1, '\x01') + U32(rest / 8) + "00db" + U64(0) + U32(0);
+    indx += U64(blocksAt + 32 * static_cast<uint64_t>(k)) + U32(rest + 8) + U32(rest / 8);
+  }
+  file.replace(file.find("indx") + 8, indx.size(), indx);
+  PAVIFILE raw = nullptr;
+  ASSERT_EQ(AVIFileOpenMemory(&raw, file), AVIERR_OK);
+  FilePtr f(raw);
+  StreamPtr v = GetStream(f.get(), streamtypeVIDEO);
+  ASSERT_TRUE(v);
+  EXPECT_GT(AVIStreamLength(v.get()), kBlocks);
+  EXPECT_LE(static_cast<uint64_t>(AVIStreamLength(v.get())), file.size() / 8 + 1);
+}
+
 // Files made by the writer (with a palette change and sound) and by hand (OpenDML), cut at
 // every byte and with bytes changed at random.
 std::string WriterMadeFile() {
