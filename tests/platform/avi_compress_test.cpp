@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"MJPG", 24, 7}, Case{"MJPG", 8, 8}, Case{"MSVC", 16, 9},
                       Case{"MSVC", 24, 9}, Case{"MSVC", 8, 10}, Case{"FFV1", 24, 0.01},
                       Case{"FFV1", 32, 0.01}, Case{"H264", 24, 7}, Case{"H264", 8, 8},
-                      Case{"FMP4", 32, 8}, Case{"cvid", 24, 10}),
+                      Case{"FMP4", 32, 8}, Case{"cvid", 24, 10}, Case{"mpg2", 24, 7}),
     [](const auto& info) {
       return std::string(info.param.code) + "_" + std::to_string(info.param.bits);
     });

@@ -150,6 +150,8 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   c->thread_count = 1;
   if (settings.keyFrameEvery > 0)
     c->gop_size = static_cast<int>(std::min<uint32_t>(settings.keyFrameEvery, 100000));
+  // MPEG-2 holds a picture back unless asked for low delay.
+  if (codec->id == AV_CODEC_ID_MPEG2VIDEO) c->flags |= AV_CODEC_FLAG_LOW_DELAY;
   // Video 1 counts its own key frame interval in keyint_min.
   if (codec->id == AV_CODEC_ID_MSVIDEO1) c->keyint_min = c->gop_size;
   NoDelay(c, codec);
