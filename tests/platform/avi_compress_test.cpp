@@ -172,3 +172,26 @@ TEST(AviCompressStream, WritingBeforeTheFormatOrWithShortPicturesFails) {
   EXPECT_EQ(got.fccHandler, mmioStringToFOURCC("MJPG"));
   AVIStreamRelease(compressed);
 }
+
+// Every compressor of the list writes files that ffmpeg reads back whole.
+TEST(AviCompressStream, EveryInstalledCompressorWritesReadableFiles) {
+  if (!HaveFfmpeg()) GTEST_SKIP();
+  testing_support::TempDir dir;
+  static const int kSizes[][2] = {{64, 48}, {176, 144}, {352, 288}, {720, 576}, {720, 480}};
+  for (const auto& e : InstalledCompressors()) {
+    const std::string path = dir.File("all.avi");
+    HRESULT hr = AVIERR_UNSUPPORTED;
+    for (const auto& size : kSizes) {
+      hr = WriteCompressed(path, e.code.c_str(), size[0], size[1], 24, {0, 1, 2}, -1, 0);
+      if (hr != AVIERR_UNSUPPORTED) break;
+    }
+    ASSERT_EQ(hr, AVIERR_OK) << e.code;
+    EXPECT_EQ(ProbeErrors(path), "") << e.code;
+    std::string errors;
+    EXPECT_EQ(FfmpegFrameCount(path, &errors), 3) << e.code << " (" << e.encoder << ")";
+    // ffmpeg's H.261 decoder says this of every H.261 stream, its own files too.
+    if (e.encoder == "h261" && errors.find("first frame is no keyframe\n") != std::string::npos)
+      errors.clear();
+    EXPECT_EQ(errors, "") << e.code;
+  }
+}

@@ -184,7 +184,8 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   h.biHeight = height_;
   h.biPlanes = 1;
   h.biBitCount = static_cast<uint16_t>(outBits);
-  h.biCompression = fourcc;
+  // Some encoders name their output by the picture format they chose (Ut Video's ULRG, ULY0...).
+  h.biCompression = c->codec_tag ? c->codec_tag : fourcc;
   h.biSizeImage = static_cast<uint32_t>(
       (static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_) * outBits + 7) / 8);
   outputFormat_.resize(sizeof(h) + extra + (extra & 1), 0);
@@ -247,7 +248,8 @@ HRESULT VideoEncoder::Encode(std::span<const uint8_t> pixels, bool forceKeyFrame
   const int r = avcodec_receive_packet(ctx_.get(), packet_.get());
   if (r < 0) return AVIERR_COMPRESSOR;  // encoders are set up without delay
   out->data.assign(packet_->data, packet_->data + packet_->size);
-  out->keyFrame = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+  // The first picture of a stream depends on nothing before it, whatever the codec says.
+  out->keyFrame = (packet_->flags & AV_PKT_FLAG_KEY) != 0 || pts_ == 1;
   av_packet_unref(packet_.get());
   return AVIERR_OK;
 }
