@@ -62,6 +62,29 @@ struct Made {
 
 class FfmpegAvi : public testing::TestWithParam<Made> {};
 
+// A raw 8- or 24-bit picture as top-down RGB, with the colour table of its format.
+std::string RenderRgb(const std::string& format, const std::string& pixels) {
+  BITMAPINFOHEADER bi;
+  std::memcpy(&bi, format.data(), sizeof(bi));
+  const int w = bi.biWidth, h = std::abs(bi.biHeight);
+  const size_t stride = static_cast<size_t>((w * bi.biBitCount + 31) / 32 * 4);
+  std::string out;
+  for (int y = 0; y < h; ++y) {
+    const size_t row = static_cast<size_t>(bi.biHeight < 0 ? y : h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) {
+      if (bi.biBitCount == 8) {
+        const auto index = static_cast<uint8_t>(pixels[row + static_cast<size_t>(x)]);
+        const char* c = format.data() + bi.biSize + 4 * index;
+        out += {c[2], c[1], c[0]};
+      } else {
+        const char* c = pixels.data() + row + 3 * static_cast<size_t>(x);
+        out += {c[2], c[1], c[0]};
+      }
+    }
+  }
+  return out;
+}
+
 // Rewrites a file's bytes the ways other writers differ: no index at all, or index offsets
 // counted from the start of the file.
 enum class Variant { AsWritten, NoIndex, AbsoluteIndex };
@@ -146,6 +169,13 @@ TEST_P(FfmpegAvi, ChunksFormatsAndSoundAreTheOnesFfmpegWrote) {
     const std::vector<std::string> chunks = ReadAllChunks(vs.get());
     ASSERT_EQ(chunks.size(), packets.size());
     for (size_t k = 0; k < chunks.size(); ++k) EXPECT_EQ(Md5Hex(chunks[k]), packets[k]) << k;
+    if (m.compression == BI_RGB) {
+      // Our format and pixels make the picture ffmpeg decodes.
+      const std::string rgb = Decode(path, {"-map", "0:v", "-pix_fmt", "rgb24", "-f", "rawvideo"});
+      ASSERT_EQ(rgb.size(), chunks.size() * 32 * 24 * 3);
+      for (size_t k = 0; k < chunks.size(); ++k)
+        EXPECT_TRUE(RenderRgb(fmt, chunks[k]) == rgb.substr(k * 32 * 24 * 3, 32 * 24 * 3)) << k;
+    }
 
     StreamPtr as = GetStream(f.get(), streamtypeAUDIO);
     ASSERT_TRUE(as);
@@ -164,6 +194,43 @@ INSTANTIATE_TEST_SUITE_P(
                     Made{"bgr24", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"}, 24, BI_RGB},
                     Made{"mjpeg", {"-c:v", "mjpeg", "-q:v", "3"}, 24, mmioStringToFOURCC("MJPG")}),
     [](const testing::TestParamInfo<Made>& i) { return std::string(i.param.name); });
+
+TEST(AviReader, PaletteChangesFfmpegWroteApplyFromTheirFrame) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  TempDir dir;
+  const std::string path = dir.File("palettes.avi");
+  // A new palette for every picture: ffmpeg stores the changes as '00pc' chunks.
+  ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=5",
+                        "-t", "1", "-filter_complex",
+                        "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1",
+                        "-c:v", "rawvideo", "-pix_fmt", "pal8", path}),
+            0);
+  const std::string rgb = Decode(path, {"-pix_fmt", "rgb24", "-f", "rawvideo"});
+  constexpr size_t kFrame = 32 * 24 * 3;
+  ASSERT_EQ(rgb.size(), 5 * kFrame);
+  for (Variant v : {Variant::AsWritten, Variant::NoIndex}) {
+    SCOPED_TRACE(static_cast<int>(v));
+    const std::string variant = dir.File("variant.avi");
+    WriteFile(variant, Rewrite(ReadFile(path), v));
+    FilePtr f = OpenFile(variant, OF_READ);
+    ASSERT_TRUE(f);
+    StreamPtr s = GetStream(f.get(), streamtypeVIDEO);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->PaletteChanges().size(), 4u);
+    EXPECT_EQ(AVIStreamFindSample(s.get(), 3, FIND_PREV | FIND_FORMAT), 3);
+    const std::vector<std::string> chunks = ReadAllChunks(s.get());
+    ASSERT_EQ(chunks.size(), 5u);
+    for (int32_t pos = 0; pos < 5; ++pos) {
+      int32_t size = 0;
+      ASSERT_EQ(AVIStreamReadFormat(s.get(), pos, nullptr, &size), AVIERR_OK);
+      std::string fmt(static_cast<size_t>(size), '\0');
+      ASSERT_EQ(AVIStreamReadFormat(s.get(), pos, fmt.data(), &size), AVIERR_OK);
+      EXPECT_TRUE(RenderRgb(fmt, chunks[static_cast<size_t>(pos)]) ==
+                  rgb.substr(static_cast<size_t>(pos) * kFrame, kFrame))
+          << pos;
+    }
+  }
+}
 
 TEST(AviReader, AWaveFileIsOneSoundStream) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";

@@ -325,6 +325,27 @@ TEST(AviWriter, StreamHeadersKeepTheValuesGiven) {
   EXPECT_EQ(fi.dwHeight, 16u);
 }
 
+TEST(AviWriter, SoundStreamsMayBeAddedAfterThePictures) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  TempDir dir;
+  const std::string path = dir.File("late.avi");
+  const std::string pcm = Pcm(8000);
+  {
+    FilePtr f = OpenFile(path, OF_WRITE | OF_CREATE);
+    StreamPtr v = CreateVideo(f.get(), VideoInfo(kTW, kTH, 10), BitmapFormat(kTW, kTH, 24));
+    ASSERT_TRUE(v);
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(WriteSample(v.get(), k, TrueColourFrame(k), AVIIF_KEYFRAME), AVIERR_OK);
+    AddAudio(f.get(), pcm);
+    AddAudio(f.get(), pcm.substr(0, 4000));
+  }
+  EXPECT_EQ(ProbeErrors(path), "");
+  EXPECT_EQ(ProbeStream(path, "a:0", "nb_frames"), "8000");
+  EXPECT_EQ(ProbeStream(path, "a:1", "nb_frames"), "2000");
+  EXPECT_TRUE(Decode(path, {"-map", "0:a:1", "-f", "s16le"}) == pcm.substr(0, 4000));
+  EXPECT_EQ(FrameMd5(path, {"-map", "0:v"}).size(), 3u);
+}
+
 TEST(AviWriter, RefusesWhatItCannotRecord) {
   TempDir dir;
   const std::string path = dir.File("refuse.avi");
@@ -441,13 +462,20 @@ int WriteUntilFull(const std::string& path, rlim_t limit) {
 }
 
 TEST(AviWriter, AFullDiskGivesAFileWriteErrorAndLeavesAReadableFile) {
+  // Where the first frame's chunk starts, from a file written without a limit.
+  TempDir probe;
+  ASSERT_EQ(WriteUntilFull(probe.File("p.avi"), RLIM_INFINITY), -1);  // never fills
+  const size_t firstChunk = testing_support::ReadFile(probe.File("p.avi")).find("00db");
+  ASSERT_NE(firstChunk, std::string::npos);
+  constexpr rlim_t kChunk = 8 + kTW * kTH * 3;
   const struct {
     rlim_t limit;
     bool index;  // whether the index still fitted
   } cases[] = {
       // Room for 50 frames and their index, not for a 51st frame.
-      {16396 + 50 * 1544 + 8 + 50 * 16 + 100, true},
-      {200000, false},  // 118 frames and no room for their index: found by walking the chunks
+      {firstChunk + 50 * kChunk + 8 + 50 * 16 + 100, true},
+      // Room for 116 frames and not for their index: a reader finds them by walking the chunks.
+      {firstChunk + 116 * kChunk + 300, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);

@@ -7,7 +7,7 @@
 namespace platform::riff {
 namespace {
 
-constexpr uint64_t kHeaderSpare = 8192;  // room for streams created after the first sample
+constexpr uint64_t kHeaderSpare = 12288;  // room for two or more streams created later
 constexpr uint32_t kMaxAudioChunk = 1u << 20;
 
 uint64_t Padded(uint64_t n) {
