@@ -15,6 +15,7 @@ struct Case {
   const char* code;
   int bits;
   double tolerance;  // mean difference per channel between our pictures and ffmpeg's decode
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.code << " " << c.bits; }
 };
 
 // Writes pictures (pattern frame = index) at the given positions through a compressing
@@ -22,41 +23,27 @@ struct Case {
 HRESULT WriteCompressed(const std::string& path, const char* code, int w, int h, int bits,
                         const std::vector<int>& positions, int paletteAt = -1,
                         uint32_t writeFlags = AVIIF_KEYFRAME) {
-  PAVIFILE file = nullptr;
-  HRESULT hr = AVIFileOpen(&file, path, OF_WRITE | OF_CREATE);
-  if (hr != AVIERR_OK) return hr;
-  AVISTREAMINFO info;
-  info.fccType = streamtypeVIDEO;
-  info.dwScale = 1;
-  info.dwRate = 10;
-  info.rcFrame = {0, 0, w, h};
-  PAVISTREAM plain = nullptr, compressed = nullptr;
-  hr = AVIFileCreateStream(file, &plain, &info);
+  NewVideoAvi avi(path, w, h);
+  HRESULT hr = avi.result;
+  PAVISTREAM compressed = nullptr;
   AVICOMPRESSOPTIONS opts;
   opts.fccType = streamtypeVIDEO;
   opts.fccHandler = mmioStringToFOURCC(code);
   opts.dwQuality = 9000;
   opts.dwFlags = 0x10000;
-  if (hr == AVIERR_OK) hr = AVIMakeCompressedStream(&compressed, plain, &opts, nullptr);
-  if (hr == AVIERR_OK) {
-    const auto format = Format(w, h, bits);
-    hr = AVIStreamSetFormat(compressed, 0, format.data(), static_cast<int32_t>(format.size()));
-  }
+  if (hr == AVIERR_OK) hr = AVIMakeCompressedStream(&compressed, avi.plain, &opts, nullptr);
+  if (hr == AVIERR_OK) hr = SetFormat(compressed, 0, Format(w, h, bits));
   for (size_t i = 0; hr == AVIERR_OK && i < positions.size(); ++i) {
     if (positions[i] == paletteAt) {
-      const auto f = Format(w, h, bits, 90);
-      hr = AVIStreamSetFormat(compressed, positions[i], f.data(), static_cast<int32_t>(f.size()));
+      hr = SetFormat(compressed, positions[i], Format(w, h, bits, 90));
       if (hr != AVIERR_OK) break;
     }
-    const auto px = Pixels(w, h, bits, static_cast<int>(i));
     int32_t written = 0;
-    hr = AVIStreamWrite(compressed, positions[i], 1, px.data(), static_cast<int32_t>(px.size()),
-                        i == 0 ? AVIIF_KEYFRAME : writeFlags, nullptr, &written);
+    hr = WriteSample(compressed, positions[i], Pixels(w, h, bits, static_cast<int>(i)),
+                     i == 0 ? AVIIF_KEYFRAME : writeFlags, &written);
     if (hr == AVIERR_OK && written <= 0) hr = AVIERR_ERROR;
   }
   if (compressed) AVIStreamRelease(compressed);
-  if (plain) AVIStreamRelease(plain);
-  AVIFileRelease(file);
   return hr;
 }
 
@@ -100,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"MJPG", 24, 7}, Case{"MJPG", 8, 8}, Case{"MSVC", 16, 9},
                       Case{"MSVC", 24, 9}, Case{"MSVC", 8, 10}, Case{"FFV1", 24, 0.01},
                       Case{"FFV1", 32, 0.01}, Case{"H264", 24, 7}, Case{"H264", 8, 8},
-                      Case{"FMP4", 32, 8}, Case{"cvid", 24, 10}),
+                      Case{"FMP4", 32, 8}, Case{"cvid", 24, 10}, Case{"mpg2", 24, 7}),
     [](const auto& info) {
       return std::string(info.param.code) + "_" + std::to_string(info.param.bits);
     });
@@ -146,6 +133,15 @@ TEST(AviCompressStream, UnknownCodesAndRefusedSizesFail) {
   EXPECT_EQ(WriteCompressed(dir.File("a.avi"), "ZZZZ", 64, 48, 24, {0}), AVIERR_NOCOMPRESSOR);
   // Video 1 needs sizes in multiples of 4.
   EXPECT_EQ(WriteCompressed(dir.File("b.avi"), "MSVC", 30, 30, 24, {0}), AVIERR_UNSUPPORTED);
+  // Full frames: the pictures are stored as they are.
+  EXPECT_EQ(WriteCompressed(dir.File("d.avi"), "DIB ", 32, 32, 24, {0, 2}), AVIERR_OK);
+  std::string codec;
+  testing_support::RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name",
+                               "-of", "csv=p=0", dir.File("d.avi")},
+                              &codec);
+  if (HaveFfmpeg()) {
+    EXPECT_EQ(codec, "rawvideo\n");
+  }
   // Lower-case codes find the compressor too.
   EXPECT_EQ(WriteCompressed(dir.File("c.avi"), "mjpg", 32, 32, 24, {0}), AVIERR_OK);
 
@@ -157,14 +153,9 @@ TEST(AviCompressStream, UnknownCodesAndRefusedSizesFail) {
 
 TEST(AviCompressStream, WritingBeforeTheFormatOrWithShortPicturesFails) {
   testing_support::TempDir dir;
-  PAVIFILE file = nullptr;
-  ASSERT_EQ(AVIFileOpen(&file, dir.File("x.avi"), OF_WRITE | OF_CREATE), AVIERR_OK);
-  AVISTREAMINFO info;
-  info.fccType = streamtypeVIDEO;
-  info.dwScale = 1;
-  info.dwRate = 10;
-  PAVISTREAM plain = nullptr, compressed = nullptr;
-  ASSERT_EQ(AVIFileCreateStream(file, &plain, &info), AVIERR_OK);
+  NewVideoAvi avi(dir.File("x.avi"), 0, 0);
+  ASSERT_EQ(avi.result, AVIERR_OK);
+  PAVISTREAM plain = avi.plain, compressed = nullptr;
   AVICOMPRESSOPTIONS opts;
   opts.fccHandler = mmioStringToFOURCC("MJPG");
   ASSERT_EQ(AVIMakeCompressedStream(&compressed, plain, &opts, nullptr), AVIERR_OK);
@@ -180,6 +171,27 @@ TEST(AviCompressStream, WritingBeforeTheFormatOrWithShortPicturesFails) {
   ASSERT_EQ(AVIStreamInfo(compressed, &got), AVIERR_OK);
   EXPECT_EQ(got.fccHandler, mmioStringToFOURCC("MJPG"));
   AVIStreamRelease(compressed);
-  AVIStreamRelease(plain);
-  AVIFileRelease(file);
+}
+
+// Every compressor of the list writes files that ffmpeg reads back whole.
+TEST(AviCompressStream, EveryInstalledCompressorWritesReadableFiles) {
+  if (!HaveFfmpeg()) GTEST_SKIP();
+  testing_support::TempDir dir;
+  static const int kSizes[][2] = {{64, 48}, {176, 144}, {352, 288}, {720, 576}, {720, 480}};
+  for (const auto& e : InstalledCompressors()) {
+    const std::string path = dir.File("all.avi");
+    HRESULT hr = AVIERR_UNSUPPORTED;
+    for (const auto& size : kSizes) {
+      hr = WriteCompressed(path, e.code.c_str(), size[0], size[1], 24, {0, 1, 2}, -1, 0);
+      if (hr != AVIERR_UNSUPPORTED) break;
+    }
+    ASSERT_EQ(hr, AVIERR_OK) << e.code;
+    EXPECT_EQ(ProbeErrors(path), "") << e.code;
+    std::string errors;
+    EXPECT_EQ(FfmpegFrameCount(path, &errors), 3) << e.code << " (" << e.encoder << ")";
+    // ffmpeg's H.261 decoder says this of every H.261 stream, its own files too.
+    if (e.encoder == "h261" && errors.find("first frame is no keyframe\n") != std::string::npos)
+      errors.clear();
+    EXPECT_EQ(errors, "") << e.code;
+  }
 }

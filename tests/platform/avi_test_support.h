@@ -128,8 +128,8 @@ inline std::vector<FrameLine> FrameMd5(const std::string& path,
     FrameLine f;
     char hash[64] = {};
     long long dts = 0, pts = 0, duration = 0, size = 0;
-    if (std::sscanf(line.c_str(), "%d , %lld , %lld , %lld , %lld , %63s", &f.stream, &dts, &pts,
-                    &duration, &size, hash) == 6) {
+    if (std::sscanf(line.c_str(), "%d , %lld , %lld , %lld , %lld , %63[0-9a-f]", &f.stream, &dts,
+                    &pts, &duration, &size, hash) == 6) {
       f.pts = pts;
       f.size = size;
       f.hash = hash;
@@ -173,6 +173,78 @@ inline std::string Decode(const std::string& path, const std::vector<std::string
 
 inline bool HaveFfmpeg() {
   return testing_support::HaveProgram("ffmpeg") && testing_support::HaveProgram("ffprobe");
+}
+
+// A small RIFF file made in code: chunks and lists with their sizes and pad bytes.
+inline std::string Chunk(const char* id, const std::string& data) {
+  std::string out(id, 4);
+  const auto n = static_cast<uint32_t>(data.size());
+  out.append(reinterpret_cast<const char*>(&n), 4);
+  out += data;
+  if (n & 1) out.push_back('\0');
+  return out;
+}
+inline std::string List(const char* id, const char* type, const std::string& children) {
+  return Chunk(id, std::string(type, 4) + children);
+}
+template <typename T>
+std::string Bytes(const T& v) {
+  return std::string(reinterpret_cast<const char*>(&v), sizeof(v));
+}
+inline std::string U32(uint32_t v) {
+  return Bytes(v);
+}
+inline std::string U64(uint64_t v) {
+  return Bytes(v);
+}
+
+struct StrhOnDisk {
+  FOURCC type, handler;
+  uint32_t flags;
+  uint16_t priority, language;
+  uint32_t initial, scale, rate, start, length, buffer, quality, sampleSize;
+  int16_t frame[4];
+};
+static_assert(sizeof(StrhOnDisk) == 56);
+
+// An OpenDML file with three 2x2 24-bit frames (the second empty) indexed only by a super
+// index and one standard index chunk named `ixName`.
+inline std::string OpenDmlFile(const char* ixName) {
+  const std::string frames[3] = {std::string(12, 'a'), std::string(), std::string(12, 'c')};
+  std::string avih(56, '\0');
+  StrhOnDisk strh{streamtypeVIDEO, 0, 0, 0, 0, 0, 1, 10, 0, 3, 12, 0, 0, {0, 0, 2, 2}};
+  BITMAPINFOHEADER bi{40, 2, 2, 1, 24, BI_RGB, 12, 0, 0, 0, 0};
+  // Layout: RIFF(12) hdrl list, then movi. Sizes are fixed, so offsets can be computed.
+  auto build = [&](uint64_t ixOffset, uint64_t moviData) {
+    std::string indx = Bytes(uint16_t{4}) + std::string(1, '\0') + std::string(1, '\0') + U32(1) +
+                       "00db" + std::string(12, '\0') + U64(ixOffset) + U32(8 + 24 + 3 * 8) +
+                       U32(3);
+    std::string strl =
+        List("LIST", "strl",
+             Chunk("strh", Bytes(strh)) + Chunk("strf", Bytes(bi)) + Chunk("indx", indx));
+    std::string hdrl = List("LIST", "hdrl", Chunk("avih", avih) + strl);
+    std::string movi;
+    std::vector<uint32_t> offsets;
+    for (const std::string& f : frames) {
+      offsets.push_back(static_cast<uint32_t>(movi.size() + 8));
+      movi += Chunk("00db", f);
+    }
+    std::string ix = Bytes(uint16_t{2}) + std::string(1, '\0') + std::string(1, '\x01') + U32(3) +
+                     "00db" + U64(moviData) + U32(0);
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t notKey = k == 2 ? 0x80000000u : 0;
+      ix += U32(offsets[static_cast<size_t>(k)]) +
+            U32(static_cast<uint32_t>(frames[k].size()) | notKey);
+    }
+    const size_t ixAt = movi.size();
+    movi += Chunk(ixName, ix);
+    std::string body = hdrl + List("LIST", "movi", movi);
+    return std::make_pair(List("RIFF", "AVI ", body), 12 + hdrl.size() + 12 + ixAt);
+  };
+  // First pass finds where the pieces land; the second writes the right offsets.
+  auto first = build(0, 0);
+  const uint64_t moviData = first.first.find("movi") + 4;
+  return build(first.second, moviData).first;
 }
 
 }  // namespace avitest

@@ -22,7 +22,8 @@ TEST(Profile, ValuesRoundTripAndMissingOrBadValuesGiveDefaults) {
   EXPECT_EQ(p.ReadInteger("Application", "FPS", 15), -30);
   EXPECT_FALSE(p.ReadBool("Application", "Spawn", true));
   EXPECT_EQ(p.ReadString("avi", "audiofilename", ""), "/music/a b.wav");  // names ignore case
-  EXPECT_EQ(ReadFile(p.Path()), "[Application]\nFPS=-30\nSpawn=0\n[AVI]\nAudioFileName=/music/a b.wav\n");
+  EXPECT_EQ(ReadFile(p.Path()),
+            "[Application]\nFPS=-30\nSpawn=0\n[AVI]\nAudioFileName=/music/a b.wav\n");
 
   WriteFile(p.Path(), "[Application]\nFPS=0x1E\nHints=abc\nBig=4294967296\nOn=7\nHex=0x\n");
   EXPECT_EQ(p.ReadInteger("Application", "FPS", 15), 30);
@@ -38,8 +39,8 @@ TEST(Profile, AWriteKeepsEveryOtherByteOfAMessyFile) {
   Profile p(dir.File("Reelsmith.ini"));
   std::string longLine(200000, 'x');
   std::string binary("\x01\xff\x00zz", 5);
-  std::string before = "; comment\r\n[Reelpack]\r\nKey=  spaced value  \r\n" + longLine +
-                       "\r\n" + binary + "\r\n[AVI]\r\nCompress=1\r\nnot a key line";
+  std::string before = "; comment\r\n[Reelpack]\r\nKey=  spaced value  \r\n" + longLine + "\r\n" +
+                       binary + "\r\n[AVI]\r\nCompress=1\r\nnot a key line";
   WriteFile(p.Path(), before);
 
   ASSERT_TRUE(p.WriteBool("AVI", "KeyFrames", false));  // new key in an existing section

@@ -20,6 +20,7 @@ struct RoundTrip {
   const char* code;
   int bits;
   double tolerance;  // mean difference per channel allowed
+  friend void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.code << " " << c.bits; }
 };
 
 class VcmRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -206,4 +207,27 @@ TEST(VcmDecoder, RefusesFormatsBeyondTheLimits) {
   std::memcpy(format.data(), &bi, sizeof(bi));
   EXPECT_EQ(VideoDecoder::Open(format), nullptr);
   EXPECT_EQ(VideoDecoder::Open(std::vector<uint8_t>(12)), nullptr);
+}
+
+TEST(VcmEncoder, DataRateSteersTheSize) {
+  for (const char* code : {"FMP4", "H264"}) {
+    const CompressorEntry* e = Need(code);
+    if (!e) continue;
+    size_t total[2] = {0, 0};
+    const uint32_t rates[2] = {2000, 200000};  // bytes per second at 10 frames per second
+    for (int i = 0; i < 2; ++i) {
+      std::unique_ptr<VideoEncoder> enc;
+      EncoderSettings s;
+      s.rate = 10;
+      s.bytesPerSecond = rates[i];
+      s.quality = 10000;  // the data rate wins over it
+      ASSERT_EQ(VideoEncoder::Open(e->codec, e->fourcc, Format(128, 96, 24), s, &enc), AVIERR_OK);
+      for (int f = 0; f < 20; ++f) {
+        EncodedFrame packet;
+        ASSERT_EQ(enc->Encode(Pixels(128, 96, 24, f), f == 0, &packet), AVIERR_OK);
+        total[i] += packet.data.size();
+      }
+    }
+    EXPECT_LT(total[0] * 5 / 4, total[1]) << code << ": " << total[0] << " vs " << total[1];
+  }
 }

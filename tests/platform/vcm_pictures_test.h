@@ -183,12 +183,18 @@ inline int FfmpegFrameCount(const std::string& path, std::string* errors = nullp
   return n;
 }
 
-// Every frame ffmpeg shows, one per frame position, as top-down BGR rows without padding.
-inline std::vector<std::string> FfmpegBgrFrames(const std::string& path, int w, int h) {
+// Every frame ffmpeg shows, as top-down BGR rows without padding: at constant rate one per
+// frame position, or with `decoded` each decoded picture once, in display order.
+inline std::vector<std::string> FfmpegBgrFrames(const std::string& path, int w, int h,
+                                                bool decoded = false) {
+  std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-i", path, "-map", "0:v"};
+  if (decoded) {
+    argv.push_back("-fps_mode");
+    argv.push_back("passthrough");
+  }
+  for (const char* a : {"-f", "rawvideo", "-pix_fmt", "bgr24", "-"}) argv.push_back(a);
   std::string out, err;
-  testing_support::RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "rawvideo",
-                               "-pix_fmt", "bgr24", "-"},
-                              &out, &err);
+  testing_support::RunProgram(argv, &out, &err);
   std::vector<std::string> frames;
   const size_t size = static_cast<size_t>(w) * h * 3;
   for (size_t at = 0; at + size <= out.size(); at += size) frames.push_back(out.substr(at, size));
@@ -210,6 +216,51 @@ inline double DifferenceToBgr(const uint8_t* dib, const std::string& bgr) {
       sum += std::abs(a.b - p[0]) + std::abs(a.g - p[1]) + std::abs(a.r - p[2]);
     }
   return sum / (3.0 * w * h);
+}
+
+}  // namespace vcm_test
+
+// ---- writing small AVIs through the file services -----------------------------------------
+
+#include "platform/avifile/avifile.h"
+
+namespace vcm_test {
+
+// A new AVI with one video stream; the file is finished when the object goes.
+struct NewVideoAvi {
+  platform::PAVIFILE file = nullptr;
+  platform::PAVISTREAM plain = nullptr;
+  platform::HRESULT result = platform::AVIERR_ERROR;
+
+  NewVideoAvi(const std::string& path, int w, int h, uint32_t rate = 10) {
+    using namespace platform;
+    result = AVIFileOpen(&file, path, OF_WRITE | OF_CREATE);
+    if (result != AVIERR_OK) return;
+    AVISTREAMINFO info;
+    info.fccType = streamtypeVIDEO;
+    info.dwScale = 1;
+    info.dwRate = rate;
+    info.rcFrame = {0, 0, w, h};
+    result = AVIFileCreateStream(file, &plain, &info);
+  }
+  ~NewVideoAvi() {
+    if (plain) platform::AVIStreamRelease(plain);
+    if (file) platform::AVIFileRelease(file);
+  }
+  NewVideoAvi(const NewVideoAvi&) = delete;
+  NewVideoAvi& operator=(const NewVideoAvi&) = delete;
+};
+
+inline platform::HRESULT SetFormat(platform::PAVISTREAM s, int32_t pos,
+                                   const std::vector<uint8_t>& format) {
+  return platform::AVIStreamSetFormat(s, pos, format.data(), static_cast<int32_t>(format.size()));
+}
+
+inline platform::HRESULT WriteSample(platform::PAVISTREAM s, int32_t pos,
+                                     const std::vector<uint8_t>& sample, uint32_t flags,
+                                     int32_t* bytes = nullptr) {
+  return platform::AVIStreamWrite(s, pos, 1, sample.data(), static_cast<int32_t>(sample.size()),
+                                  flags, nullptr, bytes);
 }
 
 }  // namespace vcm_test

@@ -10,6 +10,7 @@ namespace {
 
 constexpr FOURCC kVids = streamtypeVIDEO;
 constexpr FOURCC kAuds = streamtypeAUDIO;
+constexpr size_t kMaxPaletteChanges = 1u << 16;  // in one file
 
 struct Range {
   uint64_t begin = 0, end = 0;
@@ -24,9 +25,15 @@ struct StreamBuild {
   std::vector<uint64_t> paletteChunks;  // header offsets of '##pc' chunks
 };
 
+// Every sample, even an empty frame, takes at least a chunk header of 8 bytes in the file, so a
+// file holds no more samples than an eighth of its size; indexes that claim more (entries
+// pointing into each other) are cut there.
 struct Parse {
-  explicit Parse(const ByteSource& s) : src(s) {}
+  explicit Parse(const ByteSource& s)
+      : src(s), samplesLeft(std::min<uint64_t>(kMaxAviIndexEntries, s.Size() / 8 + 1)) {}
   const ByteSource& src;
+  uint64_t samplesLeft;
+  size_t paletteChangesLeft = kMaxPaletteChanges;
   MainHeader avih{};
   uint32_t dmlhFrames = 0;
   std::vector<StreamBuild> streams;
@@ -123,9 +130,10 @@ void ParseRiffAvi(Parse& p, const Chunk& riff, bool first) {
 }
 
 // Adds one sample to a stream; false when the stream is full.
-bool AddSample(const ByteSource& src, StreamBuild& s, uint64_t offset, uint32_t size,
-               uint32_t flags) {
-  if (s.m.chunks.size() >= kMaxAviIndexEntries) return false;
+bool AddSample(Parse& p, StreamBuild& s, uint64_t offset, uint32_t size, uint32_t flags) {
+  const ByteSource& src = p.src;
+  if (p.samplesLeft == 0) return false;
+  --p.samplesLeft;
   // A sample reaching past the end of the file cannot be read: a frame keeps its place as an
   // empty frame, audio bytes are dropped.
   if (offset > src.Size() || size > src.Size() - offset) {
@@ -160,7 +168,7 @@ void ReadStdIndex(Parse& p, StreamBuild& s, uint64_t chunkOffset) {
       const uint32_t off = Get32(e), size = Get32(e + 4);
       const uint32_t flags = (size & kStdIndexNotKey) ? 0 : AVIIF_KEYFRAME;
       const uint32_t bytes = size & ~kStdIndexNotKey;
-      if (!AddSample(p.src, s, h.qwBaseOffset + off, bytes, bytes == 0 ? 0 : flags)) return;
+      if (!AddSample(p, s, h.qwBaseOffset + off, bytes, bytes == 0 ? 0 : flags)) return;
     }
     done += n;
   }
@@ -232,7 +240,7 @@ void ReadIdx1(Parse& p) {
         s.paletteChunks.push_back(header);
         continue;
       }
-      AddSample(p.src, s, header + 8, e.dwChunkLength,
+      AddSample(p, s, header + 8, e.dwChunkLength,
                 e.dwChunkLength == 0 ? 0 : (e.dwFlags & AVIIF_KEYFRAME));
     }
     done += n;
@@ -268,7 +276,7 @@ void ScanMovi(Parse& p, const std::vector<bool>& wanted, bool palettesOnly) {
         s.paletteChunks.push_back(c.header);
       } else if (!palettesOnly && wanted[static_cast<size_t>(n)]) {
         const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(c.size, UINT32_MAX));
-        AddSample(p.src, s, c.data, size, size == 0 ? 0 : AVIIF_KEYFRAME);
+        AddSample(p, s, c.data, size, size == 0 ? 0 : AVIIF_KEYFRAME);
       }
     }
   }
@@ -308,7 +316,11 @@ void ReadPaletteChanges(Parse& p, StreamBuild& s) {
         change.entries.push_back(RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0});
       }
       at += have * sizeof(PALETTEENTRY);
-      if (!change.entries.empty()) s.m.paletteChanges.push_back(std::move(change));
+      if (!change.entries.empty()) {
+        if (p.paletteChangesLeft == 0) return;
+        --p.paletteChangesLeft;
+        s.m.paletteChanges.push_back(std::move(change));
+      }
       if (have < count) break;
     }
   }
@@ -452,13 +464,18 @@ HRESULT ParseWave(const ByteSource& src, const Chunk& riff, FileModel& model) {
 }  // namespace
 
 HRESULT ParseFile(const ByteSource& src, FileModel& model) {
-  ChunkWalker top(src, 0, src.Size());
+  uint8_t head[12];
+  if (!src.ReadAt(0, head, sizeof(head)) || Get32(head) != kRIFF) return AVIERR_BADFORMAT;
   Chunk first;
-  if (!top.Next(first) || first.id != kRIFF) return AVIERR_BADFORMAT;
+  first.id = kRIFF;
+  first.listType = Get32(head + 8);
+  first.declared = Get32(head + 4);
+  first.data = 12;
   // Streaming writers leave the RIFF size at 0 or all ones: the file then ends the form.
-  if (first.declared == 0 || first.declared == UINT32_MAX) {
-    first.size = src.Size() - first.data;
-  }
+  const uint64_t room = src.Size() - 12;
+  first.size = first.declared == 0 || first.declared == UINT32_MAX
+                   ? room
+                   : std::min<uint64_t>(first.declared >= 4 ? first.declared - 4 : 0, room);
   if (first.listType == kAVI) return ParseAvi(src, first, model);
   if (first.listType == kWAVE) return ParseWave(src, first, model);
   return AVIERR_BADFORMAT;

@@ -7,7 +7,7 @@
 namespace platform::riff {
 namespace {
 
-constexpr uint64_t kHeaderSpare = 8192;  // room for streams created after the first sample
+constexpr uint64_t kHeaderSpare = 12288;  // room for two or more streams created later
 constexpr uint32_t kMaxAudioChunk = 1u << 20;
 
 uint64_t Padded(uint64_t n) {
@@ -249,8 +249,24 @@ HRESULT AviWriter::FillTo(int stream, int64_t pos) {
   return AVIERR_OK;
 }
 
+// Every operation ends with its bytes handed to the file, so that a full disk fails the write
+// that did not fit rather than a later one; the chunks of one operation go out together.
 HRESULT AviWriter::Write(int stream, int32_t pos, int32_t samples, const void* buf, int32_t size,
                          uint32_t flags, int32_t* samplesWritten, int32_t* bytesWritten) {
+  const int64_t before = streams_[static_cast<size_t>(stream)].length;
+  HRESULT r = WriteSamples(stream, pos, samples, buf, size, flags, samplesWritten, bytesWritten);
+  if (r == AVIERR_OK && !out_.Flush()) r = AVIERR_FILEWRITE;
+  if (r == AVIERR_FILEWRITE) {
+    streams_[static_cast<size_t>(stream)].length = before;
+    if (samplesWritten) *samplesWritten = 0;
+    if (bytesWritten) *bytesWritten = 0;
+  }
+  return r;
+}
+
+HRESULT AviWriter::WriteSamples(int stream, int32_t pos, int32_t samples, const void* buf,
+                                int32_t size, uint32_t flags, int32_t* samplesWritten,
+                                int32_t* bytesWritten) {
   if (samplesWritten) *samplesWritten = 0;
   if (bytesWritten) *bytesWritten = 0;
   Stream& s = streams_[static_cast<size_t>(stream)];
@@ -303,7 +319,9 @@ HRESULT AviWriter::SetFormat(int stream, int32_t pos, const void* format, int32_
     s.current = std::move(f);
     return AVIERR_OK;
   }
-  return PaletteChange(stream, pos, format, size);
+  const HRESULT r = PaletteChange(stream, pos, format, size);
+  if (r == AVIERR_OK && !out_.Flush()) return AVIERR_FILEWRITE;
+  return r;
 }
 
 // A later format may differ from the stream's only in its colour table; the difference is

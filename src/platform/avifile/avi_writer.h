@@ -67,6 +67,8 @@ class AviWriter {
   bool Start();
   HRESULT WriteChunk(int stream, FOURCC id, const void* data, uint32_t size, uint32_t flags);
   HRESULT FillTo(int stream, int64_t pos);
+  HRESULT WriteSamples(int stream, int32_t pos, int32_t samples, const void* buf, int32_t size,
+                       uint32_t flags, int32_t* samplesWritten, int32_t* bytesWritten);
   HRESULT PaletteChange(int stream, int32_t pos, const void* format, int32_t size);
   bool WritePartIndexes(bool openDml);
   bool ClosePart(bool last);

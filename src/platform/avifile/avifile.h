@@ -77,11 +77,15 @@ class AviStream : public AviRefCounted {
   // whole number of blocks. Positions skipped before pos become empty frames.
   virtual HRESULT Write(int32_t pos, int32_t samples, const void* buf, int32_t size, uint32_t flags,
                         int32_t* samplesWritten, int32_t* bytesWritten) = 0;
-  // Reads up to `samples` samples from pos into buf. With buf == nullptr, *bytes and *samplesRead
-  // tell what a read would deliver. Video reads one frame (chunk) per call; an empty frame
-  // reads as 0 bytes and 1 sample. AVIERR_BUFFERTOOSMALL when not even one sample fits.
+  // Reads up to `samples` samples from pos into buf (samples <= 0: as many as fit). With
+  // buf == nullptr, *bytes and *samplesRead tell what a read would deliver. Video reads one
+  // frame (chunk) per call; an empty frame reads as 0 bytes and 1 sample. At the end a read
+  // delivers 0 samples. AVIERR_BUFFERTOOSMALL when not even one sample fits.
   virtual HRESULT Read(int32_t pos, int32_t samples, void* buf, int32_t size, int32_t* bytes,
                        int32_t* samplesRead) = 0;
+  // Positions count from the stream's first sample, so Start() is 0 (the header's delay stays
+  // in AVISTREAMINFO::dwStart). Length() and dwLength of a stream read from a file are what
+  // its index (or its chunks) hold, whatever its header claims.
   virtual int32_t Start() = 0;
   virtual int32_t Length() = 0;
 

@@ -89,6 +89,12 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM plain,
   AVISTREAMINFO info;
   if (plain->Info(info) != AVIERR_OK) return AVIERR_BADHANDLE;
   if (info.fccType != streamtypeVIDEO) return AVIERR_UNSUPPORTED;
+  // "Full frames" asks for no compression: the plain stream serves as it is.
+  if (UpperFourCC(options->fccHandler) == kUncompressedHandler) {
+    plain->AddRef();
+    *out = plain;
+    return AVIERR_OK;
+  }
   const CompressorEntry* entry = FindCompressor(options->fccHandler);
   if (!entry) return AVIERR_NOCOMPRESSOR;
 

@@ -13,7 +13,8 @@ constexpr FOURCC kUncompressedHandler = MakeFourCC('D', 'I', 'B', ' ');
 // quality, key frame interval (AVICOMPRESSF_KEYFRAMES) and data rate (AVICOMPRESSF_DATARATE).
 // Its format is set with the uncompressed pictures' format; the plain stream gets the
 // codec's. AVIERR_NOCOMPRESSOR for an unknown code, AVIERR_UNSUPPORTED when the compressor
-// refuses the stream's frame size. `handler` is not used.
+// refuses the stream's frame size. For kUncompressedHandler the plain stream itself comes back
+// (with a reference of its own). `handler` is not used.
 HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM plain,
                                 const AVICOMPRESSOPTIONS* options, void* handler);
 

@@ -62,6 +62,8 @@ bool GetFrame::Init(PAVISTREAM stream) {
   if (!ParseDibFormat(format, &layout)) return false;
   raw_ = RawLayout(layout);
   if (raw_) return true;
+  width_ = layout.width;
+  height_ = layout.height;
   decoder_ = VideoDecoder::Open(format);
   sentPalette_ = layout.palette;
   return decoder_ != nullptr;
@@ -100,8 +102,13 @@ const void* GetFrame::DecodedFrame(int32_t sample) {
   if (sample == shownSample_ && !picture_.empty()) return picture_.data();
   int32_t key = stream_->FindSample(sample, FIND_PREV | FIND_KEY);
   if (key < start_) key = start_;
-  // Go on from where the decoder is when no key frame lies between it and the wanted sample.
-  const bool goOn = nextSend_ >= 0 && !ended_ && shownSample_ < sample && key <= nextSend_;
+  // Pictures of a reordering codec are numbered by the order they come out in, which is only
+  // known when decoding from the start: such streams restart there and otherwise go on.
+  // Others go on from where the decoder is unless a key frame lies closer to the sample.
+  const bool reorders = decoder_->Delays();
+  if (reorders) key = start_;
+  const bool ahead = nextSend_ >= 0 && !ended_ && shownSample_ < sample;
+  const bool goOn = ahead && (reorders || key <= nextSend_);
   if (!goOn) {
     decoder_->Reset();
     nextSend_ = key;
@@ -113,6 +120,13 @@ const void* GetFrame::DecodedFrame(int32_t sample) {
     int32_t shows = -1;
     while (decoder_->Receive(&dib, &shows)) {
       if (shows > sample) break;
+      // A damaged sample may claim another picture size; such a picture is no frame of ours.
+      BITMAPINFOHEADER bi;
+      std::memcpy(&bi, dib.data(), sizeof(bi));
+      if (bi.biWidth != width_ || bi.biHeight != height_) {
+        if (shows == sample) break;
+        continue;
+      }
       shownSample_ = shows;
       picture_.swap(dib);
       if (shows == sample) return picture_.data();

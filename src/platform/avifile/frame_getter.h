@@ -34,6 +34,7 @@ class GetFrame {
 
   PAVISTREAM stream_ = nullptr;
   int32_t start_ = 0, end_ = 0;
+  int32_t width_ = 0, height_ = 0;
   bool raw_ = false;
   std::unique_ptr<VideoDecoder> decoder_;
   std::vector<RGBQUAD> sentPalette_;

@@ -82,7 +82,9 @@ bool ChunkWalker::Next(Chunk& chunk) {
     odd_ = false;
     uint8_t probe[5];
     if (pos_ + 4 <= end_ && src_.ReadAt(pos_ - 1, probe, 5)) {
-      if (LooksLikeFourCC(Get32(probe)) && !LooksLikeFourCC(Get32(probe + 1))) --pos_;
+      // Pad bytes are zero: a printable identifier there means the pad byte is missing.
+      if (LooksLikeFourCC(Get32(probe)) && (probe[0] != 0 || !LooksLikeFourCC(Get32(probe + 1))))
+        --pos_;
     }
   }
   if (pos_ >= end_ || end_ - pos_ < 8) return false;

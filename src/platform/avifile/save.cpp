@@ -83,6 +83,7 @@ class Job {
   virtual int32_t End() const = 0;
   // Writes the samples before `until`.
   virtual HRESULT WriteUntil(int32_t until) = 0;
+  // After the last sample: whether the stream came out whole.
   virtual HRESULT Finish() { return AVIERR_OK; }
   int32_t Start() const { return start_; }
   double Fraction() const {
@@ -214,6 +215,7 @@ class RecompressJob : public Job {
     }
     return AVIERR_OK;
   }
+  HRESULT Finish() override { return opened_ ? AVIERR_OK : AVIERR_BADFORMAT; }
 
  private:
   PAVISTREAM src_, plain_, target_;
@@ -334,7 +336,11 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
       if (jobs[i]->Next() == next) return AVIERR_FILEREAD;
     }
   }
-  for (size_t i = 0; i < jobs.size(); ++i) progress.Report(i, 1.0);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    hr = jobs[i]->Finish();
+    if (hr != AVIERR_OK) return hr;  // no picture of the source could be decoded
+    progress.Report(i, 1.0);
+  }
   return AVIERR_OK;
 }
 

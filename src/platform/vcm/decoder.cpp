@@ -49,6 +49,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::span<const uint8_t> format
   c->codec_tag = h.biCompression;
   c->bits_per_coded_sample = h.biBitCount;
   c->thread_count = 1;
+  // Damaged samples may claim any picture size; no picture may pass the pixel block limit.
+  c->max_pixels = static_cast<int64_t>(kMaxPixelBlockBytes / 4);
   // Codec data sits between the 40-byte header and biSize; without a colour table it may also
   // simply follow the header.
   size_t extraEnd = std::min<size_t>(h.biSize, format.size());
@@ -126,7 +128,8 @@ void VideoDecoder::Reset() {
 
 bool VideoDecoder::ToDib(const AVFrame* f, std::vector<uint8_t>* dib) {
   if (f->width <= 0 || f->height <= 0 || f->width > kMaxPictureDimension ||
-      f->height > kMaxPictureDimension || !f->data[0])
+      f->height > kMaxPictureDimension || !f->data[0] ||
+      static_cast<uint64_t>(f->width) * static_cast<uint64_t>(f->height) * 4 > kMaxPixelBlockBytes)
     return false;
   const int w = f->width, h = f->height;
   if (f->format == AV_PIX_FMT_PAL8) {
@@ -156,13 +159,20 @@ bool VideoDecoder::ToDib(const AVFrame* f, std::vector<uint8_t>* dib) {
     swsFormat_ = f->format;
     if (!sws_) return false;
   }
+  // libswscale may write a little past the end of a row, so it fills a padded buffer first.
+  const size_t rowBytes = static_cast<size_t>(w) * 3;
+  const size_t padded = (rowBytes + 63) / 64 * 64 + 64;
+  scratch_.resize(padded * static_cast<size_t>(h) + 64);
+  uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
+  const int dstLines[4] = {static_cast<int>(padded), 0, 0, 0};
+  if (sws_scale(sws_.get(), f->data, f->linesize, 0, h, dst, dstLines) != h) return false;
   *dib = MakePackedDib(w, h, 24, {});
   const size_t stride = DibStride(w, 24);
   uint8_t* px = dib->data() + PackedDibPixelOffset(*dib);
-  // Write the rows bottom-up by starting at the last one with a negative stride.
-  uint8_t* dst[4] = {px + static_cast<size_t>(h - 1) * stride, nullptr, nullptr, nullptr};
-  const int dstLines[4] = {-static_cast<int>(stride), 0, 0, 0};
-  return sws_scale(sws_.get(), f->data, f->linesize, 0, h, dst, dstLines) == h;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(px + static_cast<size_t>(h - 1 - y) * stride,
+                scratch_.data() + static_cast<size_t>(y) * padded, rowBytes);
+  return true;
 }
 
 }  // namespace platform

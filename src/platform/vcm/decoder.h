@@ -30,6 +30,8 @@ class VideoDecoder {
   bool Receive(std::vector<uint8_t>* dib, int32_t* position);
   // Forgets everything fed so far, to start again at a key frame.
   void Reset();
+  // Pictures may come out later than their sample, in another order than the samples.
+  bool Delays() const { return delays_; }
 
  private:
   VideoDecoder() = default;
@@ -43,6 +45,7 @@ class VideoDecoder {
   bool delays_ = false;  // may hold pictures back or reorder them
   std::deque<int32_t> positions_;
   std::vector<uint32_t> palette_;
+  std::vector<uint8_t> scratch_;
   bool paletteDue_ = false;
 };
 

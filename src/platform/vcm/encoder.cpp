@@ -150,6 +150,8 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   c->thread_count = 1;
   if (settings.keyFrameEvery > 0)
     c->gop_size = static_cast<int>(std::min<uint32_t>(settings.keyFrameEvery, 100000));
+  // MPEG-2 holds a picture back unless asked for low delay.
+  if (codec->id == AV_CODEC_ID_MPEG2VIDEO) c->flags |= AV_CODEC_FLAG_LOW_DELAY;
   // Video 1 counts its own key frame interval in keyint_min.
   if (codec->id == AV_CODEC_ID_MSVIDEO1) c->keyint_min = c->gop_size;
   NoDelay(c, codec);
@@ -182,7 +184,8 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   h.biHeight = height_;
   h.biPlanes = 1;
   h.biBitCount = static_cast<uint16_t>(outBits);
-  h.biCompression = fourcc;
+  // Some encoders name their output by the picture format they chose (Ut Video's ULRG, ULY0...).
+  h.biCompression = c->codec_tag ? c->codec_tag : fourcc;
   h.biSizeImage = static_cast<uint32_t>(
       (static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_) * outBits + 7) / 8);
   outputFormat_.resize(sizeof(h) + extra + (extra & 1), 0);
@@ -216,19 +219,24 @@ HRESULT VideoEncoder::Encode(std::span<const uint8_t> pixels, bool forceKeyFrame
   const uint64_t need = static_cast<uint64_t>(srcStride_) * static_cast<uint64_t>(height_);
   if (pixels.size() < need) return AVIERR_BADSIZE;
   if (av_frame_make_writable(frame_.get()) < 0) return AVIERR_MEMORY;
-  // Rows are stored bottom-up: start at the last row and walk backwards.
-  const ptrdiff_t stride = static_cast<ptrdiff_t>(srcStride_);
-  const uint8_t* first = topDown_ ? pixels.data() : pixels.data() + (height_ - 1) * stride;
-  const int lineSize = static_cast<int>(topDown_ ? stride : -stride);
+  // libswscale may read a little past a row's end, so the rows go to a padded buffer first,
+  // top row first.
+  const size_t padded = (srcStride_ + 63) / 64 * 64 + 64;
+  scratch_.resize(padded * static_cast<size_t>(height_) + 64);
+  for (int y = 0; y < height_; ++y) {
+    const size_t from = static_cast<size_t>(topDown_ ? y : height_ - 1 - y) * srcStride_;
+    std::memcpy(scratch_.data() + static_cast<size_t>(y) * padded, pixels.data() + from,
+                srcStride_);
+  }
   if (sws_) {
-    const uint8_t* srcData[4] = {first, reinterpret_cast<const uint8_t*>(palette_), nullptr,
-                                 nullptr};
-    const int srcLines[4] = {lineSize, 0, 0, 0};
+    const uint8_t* srcData[4] = {scratch_.data(), reinterpret_cast<const uint8_t*>(palette_),
+                                 nullptr, nullptr};
+    const int srcLines[4] = {static_cast<int>(padded), 0, 0, 0};
     sws_scale(sws_.get(), srcData, srcLines, 0, height_, frame_->data, frame_->linesize);
   } else {
     for (int y = 0; y < height_; ++y)
       std::memcpy(frame_->data[0] + static_cast<ptrdiff_t>(y) * frame_->linesize[0],
-                  first + static_cast<ptrdiff_t>(y) * lineSize, static_cast<size_t>(width_));
+                  scratch_.data() + static_cast<size_t>(y) * padded, static_cast<size_t>(width_));
     std::memcpy(frame_->data[1], palette_, sizeof(palette_));
   }
   frame_->pts = pts_++;
@@ -240,7 +248,8 @@ HRESULT VideoEncoder::Encode(std::span<const uint8_t> pixels, bool forceKeyFrame
   const int r = avcodec_receive_packet(ctx_.get(), packet_.get());
   if (r < 0) return AVIERR_COMPRESSOR;  // encoders are set up without delay
   out->data.assign(packet_->data, packet_->data + packet_->size);
-  out->keyFrame = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+  // The first picture of a stream depends on nothing before it, whatever the codec says.
+  out->keyFrame = (packet_->flags & AV_PKT_FLAG_KEY) != 0 || pts_ == 1;
   av_packet_unref(packet_.get());
   return AVIERR_OK;
 }

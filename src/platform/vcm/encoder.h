@@ -58,6 +58,7 @@ class VideoEncoder {
   bool topDown_ = false;
   uint32_t palette_[256] = {};
   int64_t pts_ = 0;
+  std::vector<uint8_t> scratch_;
   std::vector<uint8_t> outputFormat_;
 };
 

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/avifile/avifile.h"
+#include "platform/avifile/compressed_stream.h"
+#include "platform/avifile/frame_getter.h"
+#include "platform/vcm_pictures_test.h"
+#include "support/test_support.h"
+
+using namespace platform;
+using namespace vcm_test;
+
+namespace {
+
+// An ffmpeg-made AVI of 12 test pictures with PCM audio; false when ffmpeg cannot make it.
+bool FfmpegAvi(const std::string& path, const std::vector<std::string>& videoArgs, int w = 64,
+               int h = 48) {
+  std::vector<std::string> argv = {
+      "ffmpeg",
+      "-v",
+      "error",
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      "testsrc=size=" + std::to_string(w) + "x" + std::to_string(h) + ":rate=10:duration=1.2",
+      "-f",
+      "lavfi",
+      "-i",
+      "sine=frequency=440:sample_rate=22050:duration=1.2"};
+  argv.insert(argv.end(), videoArgs.begin(), videoArgs.end());
+  for (const char* a : {"-c:a", "pcm_s16le", "-f", "avi"}) argv.push_back(a);
+  argv.push_back(path);
+  std::string err;
+  return testing_support::RunProgram(argv, nullptr, &err) == 0;
+}
+
+struct Source {
+  const char* name;
+  std::vector<std::string> args;
+  int bits;          // what the frame getter hands out
+  double tolerance;  // against ffmpeg's own decode to BGR
+  friend void PrintTo(const Source& c, std::ostream* os) { *os << c.name; }
+};
+
+class AviFrameFromFfmpeg : public ::testing::TestWithParam<Source> {};
+
+struct Reader {
+  PAVIFILE file = nullptr;
+  PAVISTREAM video = nullptr;
+  PGETFRAME frames = nullptr;
+  explicit Reader(const std::string& path) {
+    if (AVIFileOpen(&file, path, OF_READ) != AVIERR_OK) return;
+    if (AVIFileGetStream(file, &video, streamtypeVIDEO, 0) != AVIERR_OK) return;
+    frames = AVIStreamGetFrameOpen(video, nullptr);
+  }
+  ~Reader() {
+    if (frames) AVIStreamGetFrameClose(frames);
+    if (video) AVIStreamRelease(video);
+    if (file) AVIFileRelease(file);
+  }
+};
+
+BITMAPINFOHEADER HeaderOf(const void* dib) {
+  BITMAPINFOHEADER bi;
+  std::memcpy(&bi, dib, sizeof(bi));
+  return bi;
+}
+
+}  // namespace
+
+// In order and at random, every frame is the picture ffmpeg decodes there.
+TEST_P(AviFrameFromFfmpeg, FramesAreFfmpegsPictures) {
+  const Source s = GetParam();
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  testing_support::TempDir dir;
+  const std::string path = dir.File("in.avi");
+  if (!FfmpegAvi(path, s.args)) GTEST_SKIP() << "ffmpeg cannot write " << s.name;
+  // Files with B-frames start late in ffmpeg's time; its decoded pictures in order are the judge.
+  const auto expected = FfmpegBgrFrames(path, 64, 48, true);
+  ASSERT_EQ(expected.size(), 12u);
+
+  Reader r(path);
+  ASSERT_NE(r.frames, nullptr) << s.name;
+  ASSERT_EQ(AVIStreamLength(r.video), 12);
+  std::vector<int> order;
+  for (int i = 0; i < 12; ++i) order.push_back(i);
+  for (int i : {11, 0, 7, 3, 3, 9, 1, 10}) order.push_back(i);
+  for (int n : order) {
+    const void* dib = AVIStreamGetFrame(r.frames, n);
+    ASSERT_NE(dib, nullptr) << s.name << " frame " << n;
+    const BITMAPINFOHEADER bi = HeaderOf(dib);
+    EXPECT_EQ(bi.biBitCount, s.bits);
+    EXPECT_EQ(bi.biCompression, BI_RGB);
+    EXPECT_EQ(bi.biWidth, 64);
+    EXPECT_EQ(bi.biHeight, 48);  // bottom-up
+    EXPECT_LE(DifferenceToBgr(static_cast<const uint8_t*>(dib), expected[n]), s.tolerance)
+        << s.name << " frame " << n;
+  }
+  EXPECT_EQ(AVIStreamGetFrame(r.frames, 12), nullptr);
+  EXPECT_EQ(AVIStreamGetFrame(r.frames, -1), nullptr);
+}
+
+// The same conversion to BGR as ffmpeg's; a little room for rounding in the YUV codecs.
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, AviFrameFromFfmpeg,
+    ::testing::Values(Source{"raw24", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"}, 24, 0},
+                      Source{"raw8", {"-c:v", "rawvideo", "-pix_fmt", "pal8"}, 8, 0},
+                      Source{"mjpeg", {"-c:v", "mjpeg", "-q:v", "3"}, 24, 0.5},
+                      Source{"msvideo1", {"-c:v", "msvideo1"}, 24, 0},
+                      Source{"cinepak", {"-c:v", "cinepak"}, 24, 0},
+                      Source{"mpeg4", {"-c:v", "mpeg4", "-bf", "2", "-g", "5"}, 24, 0.5},
+                      Source{"h264", {"-c:v", "libx264", "-g", "5", "-bf", "2"}, 24, 0.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Uncompressed pictures of every depth come back in their own format, bottom-up.
+TEST(AviFrame, UncompressedFramesKeepTheirFormat) {
+  testing_support::TempDir dir;
+  for (int bits : {1, 4, 8, 16, 24, 32}) {
+    for (bool topDown : {false, true}) {
+      const std::string path = dir.File("raw.avi");
+      const int w = 13, h = 5;
+      auto format = Format(w, h, bits);
+      BITMAPINFOHEADER bi = HeaderOf(format.data());
+      if (topDown) bi.biHeight = -h;
+      std::memcpy(format.data(), &bi, sizeof(bi));
+      std::vector<uint8_t> px(Stride(w, bits) * h);
+      for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 37 + bits);
+      {
+        NewVideoAvi avi(path, w, h, 5);
+        ASSERT_EQ(avi.result, AVIERR_OK);
+        ASSERT_EQ(SetFormat(avi.plain, 0, format), AVIERR_OK);
+        ASSERT_EQ(WriteSample(avi.plain, 0, px, AVIIF_KEYFRAME), AVIERR_OK);
+      }
+      Reader r(path);
+      ASSERT_NE(r.frames, nullptr) << bits;
+      const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(r.frames, 0));
+      ASSERT_NE(dib, nullptr) << bits;
+      const BITMAPINFOHEADER got = HeaderOf(dib);
+      EXPECT_EQ(got.biBitCount, bits);
+      EXPECT_EQ(got.biHeight, h);
+      const size_t head = PixelOffset(dib);
+      EXPECT_EQ(std::memcmp(dib + sizeof(BITMAPINFOHEADER), format.data() + sizeof(bi),
+                            format.size() - sizeof(bi)),
+                0);
+      const size_t stride = Stride(w, bits);
+      for (int y = 0; y < h; ++y) {
+        const int from = topDown ? h - 1 - y : y;
+        EXPECT_EQ(std::memcmp(dib + head + y * stride, px.data() + from * stride, stride), 0)
+            << bits << " bits, row " << y << (topDown ? " top-down" : "");
+      }
+    }
+  }
+}
+
+// Skipped positions show the picture before them; palette changes apply from their position.
+TEST(AviFrame, EmptyFramesAndPaletteChanges) {
+  testing_support::TempDir dir;
+  for (const char* code : {"", "MJPG"}) {
+    const std::string path = dir.File("gaps.avi");
+    const int w = 32, h = 16;
+    const auto first = Format(w, h, 8), second = Format(w, h, 8, 90);
+    {
+      NewVideoAvi avi(path, w, h, 5);
+      ASSERT_EQ(avi.result, AVIERR_OK);
+      PAVISTREAM s = avi.plain;
+      if (*code) {
+        AVICOMPRESSOPTIONS o;
+        o.fccHandler = mmioStringToFOURCC(code);
+        o.dwQuality = 10000;
+        ASSERT_EQ(AVIMakeCompressedStream(&s, avi.plain, &o, nullptr), AVIERR_OK);
+      }
+      ASSERT_EQ(SetFormat(s, 0, first), AVIERR_OK);
+      ASSERT_EQ(WriteSample(s, 0, Pixels(w, h, 8, 0), AVIIF_KEYFRAME), AVIERR_OK);
+      // A palette change at 2, where no sample is written.
+      if (!*code) {
+        ASSERT_EQ(SetFormat(s, 2, second), AVIERR_OK);
+      }
+      ASSERT_EQ(WriteSample(s, 4, Pixels(w, h, 8, 1), 0), AVIERR_OK);
+      if (s != avi.plain) AVIStreamRelease(s);
+    }
+    Reader r(path);
+    ASSERT_NE(r.frames, nullptr);
+    ASSERT_EQ(AVIStreamLength(r.video), 5);
+    const auto a = Pixels(w, h, 8, 0), b = Pixels(w, h, 8, 1);
+    const double tol = *code ? 12 : 0;
+    const std::vector<uint8_t>* formats[5] = {&first, &first, &second, &second, &second};
+    if (*code) formats[2] = formats[3] = formats[4] = &first;
+    const std::vector<uint8_t>* pictures[5] = {&a, &a, &a, &a, &b};
+    for (int n : {0, 1, 2, 3, 4, 2, 0}) {
+      const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(r.frames, n));
+      ASSERT_NE(dib, nullptr) << code << " " << n;
+      EXPECT_LE(MeanDifference(dib, *formats[n], pictures[n]->data()), tol)
+          << code << " frame " << n;
+    }
+  }
+}
+
+TEST(AviFrame, RunLengthFramesComeOutWithTheirPalette) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("rle.avi");
+  auto format = Format(4, 2, 8);
+  BITMAPINFOHEADER bi = HeaderOf(format.data());
+  bi.biCompression = BI_RLE8;
+  bi.biSizeImage = 0;
+  std::memcpy(format.data(), &bi, sizeof(bi));
+  // Bottom row: four of colour 10; top row: two of 200, two of 50; end of picture.
+  const std::vector<uint8_t> rle = {4, 10, 0, 0, 2, 200, 2, 50, 0, 1};
+  {
+    NewVideoAvi avi(path, 4, 2, 5);
+    ASSERT_EQ(avi.result, AVIERR_OK);
+    ASSERT_EQ(SetFormat(avi.plain, 0, format), AVIERR_OK);
+    ASSERT_EQ(WriteSample(avi.plain, 0, rle, AVIIF_KEYFRAME), AVIERR_OK);
+  }
+  Reader r(path);
+  ASSERT_NE(r.frames, nullptr);
+  const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(r.frames, 0));
+  ASSERT_NE(dib, nullptr);
+  const BITMAPINFOHEADER got = HeaderOf(dib);
+  ASSERT_TRUE(got.biBitCount == 8 || got.biBitCount == 24);
+  const size_t head = PixelOffset(dib);
+  auto colour = [&](int index) {
+    RGBQUAD q;
+    std::memcpy(&q, format.data() + sizeof(bi) + 4 * index, 4);
+    return Rgb{q.rgbRed, q.rgbGreen, q.rgbBlue};
+  };
+  const int expected[2][4] = {{200, 200, 50, 50}, {10, 10, 10, 10}};  // from the top
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const Rgb c = At({dib, head}, dib + head, x, y), e = colour(expected[y][x]);
+      EXPECT_EQ(c.r, e.r) << x << "," << y;
+      EXPECT_EQ(c.g, e.g) << x << "," << y;
+      EXPECT_EQ(c.b, e.b) << x << "," << y;
+    }
+}
+
+// Damaged samples give a null frame or a whole picture, never a crash or a hang.
+TEST(AviFrame, DamagedSamplesAreSurvived) {
+  if (!HaveFfmpeg()) GTEST_SKIP();
+  testing_support::TempDir dir;
+  std::mt19937 rng(3);
+  const std::vector<std::vector<std::string>> sources = {{"-c:v", "mjpeg"},
+                                                         {"-c:v", "msvideo1"},
+                                                         {"-c:v", "cinepak"},
+                                                         {"-c:v", "libx264", "-g", "4"},
+                                                         {"-c:v", "mpeg4", "-bf", "2"}};
+  for (const auto& args : sources) {
+    const std::string path = dir.File("src.avi");
+    if (!FfmpegAvi(path, args)) continue;
+    const std::string good = testing_support::ReadFile(path);
+    for (int round = 0; round < 4; ++round) {
+      std::string bad = good;
+      // Leave the headers (first 4 KiB) alone so the file still opens; spoil the samples.
+      for (size_t i = 4096 + rng() % 50; i + 4096 < bad.size(); i += 20 + rng() % 60)
+        bad[i] = static_cast<char>(rng());
+      PAVIFILE f = nullptr;
+      if (AVIFileOpenMemory(&f, bad) != AVIERR_OK) continue;
+      PAVISTREAM v = nullptr;
+      if (AVIFileGetStream(f, &v, streamtypeVIDEO, 0) == AVIERR_OK) {
+        if (PGETFRAME g = AVIStreamGetFrameOpen(v, nullptr)) {
+          for (int n : {0, 1, 2, 5, 11, 3, 8}) {
+            const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(g, n));
+            if (!dib) continue;
+            const BITMAPINFOHEADER bi = HeaderOf(dib);
+            EXPECT_EQ(bi.biWidth, 64) << args[1];
+            EXPECT_EQ(bi.biHeight, 48) << args[1];
+          }
+          AVIStreamGetFrameClose(g);
+        }
+        AVIStreamRelease(v);
+      }
+      AVIFileRelease(f);
+    }
+  }
+}
+
+TEST(AviFrame, OpenRefusesWhatItCannotDecode) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("odd.avi");
+  auto format = Format(16, 16, 24);
+  BITMAPINFOHEADER bi = HeaderOf(format.data());
+  bi.biCompression = mmioStringToFOURCC("QQQQ");
+  std::memcpy(format.data(), &bi, sizeof(bi));
+  {
+    NewVideoAvi avi(path, 16, 16, 5);
+    ASSERT_EQ(avi.result, AVIERR_OK);
+    ASSERT_EQ(SetFormat(avi.plain, 0, format), AVIERR_OK);
+    ASSERT_EQ(WriteSample(avi.plain, 0, std::vector<uint8_t>(8), AVIIF_KEYFRAME), AVIERR_OK);
+  }
+  Reader r(path);
+  ASSERT_NE(r.video, nullptr);
+  EXPECT_EQ(r.frames, nullptr);
+  BITMAPINFOHEADER wanted{};
+  EXPECT_EQ(AVIStreamGetFrameOpen(r.video, &wanted), nullptr);
+  EXPECT_EQ(AVIStreamGetFrame(nullptr, 0), nullptr);
+  EXPECT_EQ(AVIStreamGetFrameClose(nullptr), AVIERR_BADHANDLE);
+}
