@@ -2,10 +2,13 @@
 
 #include <condition_variable>
 #include <deque>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "build/parallel_frames.h"
 #include "image/jpeg.h"
 #include "image/temp_files.h"
 #include "platform/text.h"
@@ -110,6 +113,11 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
     if (reader_.Open(aviName) && reader_.HasVideo) {
       Show(controls_.Label3, "File: " + aviName);
       Show(controls_.Label2, "Total Images: " + std::to_string(reader_.FrameCount));
+      // Frames that depend on no other decode side by side; the rest in order, here.
+      std::unique_ptr<TParallelFrames> ahead;
+      unsigned threads = std::min(std::thread::hardware_concurrency(), 5u);
+      if (threads > 1 && EveryFrameIsKey(reader_.VideoStream, reader_.FrameCount))
+        ahead = std::make_unique<TParallelFrames>(aviName, reader_.FrameCount, threads - 1);
       for (int32_t i = 0; i < reader_.FrameCount; ++i) {
         int percent = static_cast<int>(static_cast<double>(i + 1) / reader_.FrameCount * 100);
         if (percent > 0) controls_.Gauge1.SetProgress(percent);
@@ -117,7 +125,9 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
         Show(controls_.Label1, "Importing Image: " + std::to_string(i + 1));
         image::TPackedDIB picture;
         std::vector<uint8_t> bmp;
-        if (reader_.GetFrame(i, picture) && picture.SaveToStream(bmp)) {
+        bool got = ahead ? ahead->Take(i, bmp)
+                         : reader_.GetFrame(i, picture) && picture.SaveToStream(bmp);
+        if (got) {
           saver.Save(tried.size(), name, std::move(bmp));
           tried.push_back(name);
         }

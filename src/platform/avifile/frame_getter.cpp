@@ -115,7 +115,8 @@ const void* GetFrame::DecodedFrame(int32_t sample) {
     ended_ = false;
     shownSample_ = -1;
   }
-  std::vector<uint8_t> dib, format;
+  std::vector<uint8_t>& dib = spare_;  // the picture before last, its memory reused
+  std::vector<uint8_t> format;
   while (true) {
     int32_t shows = -1;
     while (decoder_->Receive(&dib, &shows)) {

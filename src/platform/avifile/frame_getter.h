@@ -42,6 +42,7 @@ class GetFrame {
   bool ended_ = false;     // the decoder was told that no more samples follow
   int32_t shownSample_ = -1;
   std::vector<uint8_t> picture_;
+  std::vector<uint8_t> spare_;  // decoded into, then swapped with picture_
   std::vector<uint8_t> scratch_;
 };
 using PGETFRAME = GetFrame*;

@@ -141,7 +141,7 @@ bool VideoDecoder::ToDib(const AVFrame* f, std::vector<uint8_t>* dib) {
       pal[i] = RGBQUAD{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                        static_cast<uint8_t>(v >> 16), 0};
     }
-    *dib = MakePackedDib(w, h, 8, pal);
+    MakePackedDibIn(*dib, w, h, 8, pal);
     const size_t stride = DibStride(w, 8);
     uint8_t* px = dib->data() + PackedDibPixelOffset(*dib);
     for (int y = 0; y < h; ++y)
@@ -152,26 +152,30 @@ bool VideoDecoder::ToDib(const AVFrame* f, std::vector<uint8_t>* dib) {
   if (!sws_ || swsW_ != w || swsH_ != h || swsFormat_ != f->format) {
     // The same conversion as ffmpeg's own default, so an imported frame has the pixels ffmpeg
     // shows (accurate rounding takes another path with other chroma interpolation).
-    sws_.reset(sws_getContext(w, h, static_cast<AVPixelFormat>(f->format), w, h, AV_PIX_FMT_BGR24,
-                              SWS_BICUBIC, nullptr, nullptr, nullptr));
+    sws_ = av::MakeThreadedScaler(w, h, static_cast<AVPixelFormat>(f->format), AV_PIX_FMT_BGR24,
+                                  SWS_BICUBIC);
+    rgb_.reset(av_frame_alloc());
     swsW_ = w;
     swsH_ = h;
     swsFormat_ = f->format;
-    if (!sws_) return false;
+    if (!sws_ || !rgb_) return false;
+    rgb_->format = AV_PIX_FMT_BGR24;
+    rgb_->width = w;
+    rgb_->height = h;
+    // libav's own buffers are padded, so the converter may write past a row's end.
+    if (av_frame_get_buffer(rgb_.get(), 0) < 0) {
+      sws_.reset();
+      return false;
+    }
   }
-  // libswscale may write a little past the end of a row, so it fills a padded buffer first.
+  if (sws_scale_frame(sws_.get(), rgb_.get(), f) < 0) return false;
   const size_t rowBytes = static_cast<size_t>(w) * 3;
-  const size_t padded = (rowBytes + 63) / 64 * 64 + 64;
-  scratch_.resize(padded * static_cast<size_t>(h) + 64);
-  uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-  const int dstLines[4] = {static_cast<int>(padded), 0, 0, 0};
-  if (sws_scale(sws_.get(), f->data, f->linesize, 0, h, dst, dstLines) != h) return false;
-  *dib = MakePackedDib(w, h, 24, {});
+  MakePackedDibIn(*dib, w, h, 24, {});
   const size_t stride = DibStride(w, 24);
   uint8_t* px = dib->data() + PackedDibPixelOffset(*dib);
   for (int y = 0; y < h; ++y)
     std::memcpy(px + static_cast<size_t>(h - 1 - y) * stride,
-                scratch_.data() + static_cast<size_t>(y) * padded, rowBytes);
+                rgb_->data[0] + static_cast<ptrdiff_t>(y) * rgb_->linesize[0], rowBytes);
   return true;
 }
 

@@ -41,11 +41,11 @@ class VideoDecoder {
   av::PacketPtr packet_;
   av::FramePtr frame_;
   av::SwsPtr sws_;
+  av::FramePtr rgb_;  // the converted picture, top row first
   int swsW_ = 0, swsH_ = 0, swsFormat_ = -1;
   bool delays_ = false;  // may hold pictures back or reorder them
   std::deque<int32_t> positions_;
   std::vector<uint32_t> palette_;
-  std::vector<uint8_t> scratch_;
   bool paletteDue_ = false;
 };
 

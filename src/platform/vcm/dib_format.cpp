@@ -46,8 +46,8 @@ bool ParseDibFormat(std::span<const uint8_t> format, DibLayout* out) {
   return true;
 }
 
-std::vector<uint8_t> MakePackedDib(int32_t width, int32_t height, uint16_t bits,
-                                   std::span<const RGBQUAD> palette) {
+void MakePackedDibIn(std::vector<uint8_t>& dib, int32_t width, int32_t height, uint16_t bits,
+                     std::span<const RGBQUAD> palette) {
   const size_t stride = DibStride(width, bits);
   BITMAPINFOHEADER h{};
   h.biSize = sizeof(h);
@@ -59,10 +59,16 @@ std::vector<uint8_t> MakePackedDib(int32_t width, int32_t height, uint16_t bits,
   h.biSizeImage = static_cast<uint32_t>(stride * static_cast<size_t>(height));
   h.biClrUsed = static_cast<uint32_t>(palette.size());
   const size_t head = sizeof(h) + palette.size() * sizeof(RGBQUAD);
-  std::vector<uint8_t> dib(head + h.biSizeImage, 0);
+  dib.resize(head + h.biSizeImage);
   std::memcpy(dib.data(), &h, sizeof(h));
   if (!palette.empty())
     std::memcpy(dib.data() + sizeof(h), palette.data(), palette.size() * sizeof(RGBQUAD));
+}
+
+std::vector<uint8_t> MakePackedDib(int32_t width, int32_t height, uint16_t bits,
+                                   std::span<const RGBQUAD> palette) {
+  std::vector<uint8_t> dib;
+  MakePackedDibIn(dib, width, height, bits, palette);
   return dib;
 }
 

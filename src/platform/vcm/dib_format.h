@@ -27,6 +27,10 @@ bool ParseDibFormat(std::span<const uint8_t> format, DibLayout* out);
 uint32_t DeclaredColours(const BITMAPINFOHEADER& h);
 
 // A packed DIB: header, colour table, then bottom-up rows padded to 4 bytes.
+// The same in a buffer of the caller's, reusing its memory; pixel bytes already there are not
+// cleared, so the caller writes every row.
+void MakePackedDibIn(std::vector<uint8_t>& dib, int32_t width, int32_t height, uint16_t bits,
+                     std::span<const RGBQUAD> palette);
 std::vector<uint8_t> MakePackedDib(int32_t width, int32_t height, uint16_t bits,
                                    std::span<const RGBQUAD> palette);
 // Offset of the pixels in a packed DIB made by MakePackedDib.

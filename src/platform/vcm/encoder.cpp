@@ -147,7 +147,15 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
                             static_cast<int>(std::min<uint32_t>(rate, INT32_MAX))};
   c->framerate = AVRational{c->time_base.den, c->time_base.num};
   c->max_b_frames = 0;
-  c->thread_count = 1;
+  // Slices of large pictures may be coded side by side (frame threads would hold pictures
+  // back); small pictures only pay the slices' overhead.
+  if ((codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) &&
+      static_cast<int64_t>(width_) * height_ >= 640 * 360) {
+    c->thread_count = av::PictureThreads();
+    c->thread_type = FF_THREAD_SLICE;
+  } else {
+    c->thread_count = 1;
+  }
   if (settings.keyFrameEvery > 0)
     c->gop_size = static_cast<int>(std::min<uint32_t>(settings.keyFrameEvery, 100000));
   // MPEG-2 holds a picture back unless asked for low delay.
@@ -169,9 +177,16 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   frame_->width = width_;
   frame_->height = height_;
   if (av_frame_get_buffer(frame_.get(), 0) < 0) return AVIERR_MEMORY;
+  // The input picture, top row first, in a buffer of libav's own (padded, so the converter may
+  // read past a row's end).
+  input_.reset(av_frame_alloc());
+  if (!input_) return AVIERR_MEMORY;
+  input_->format = src;
+  input_->width = width_;
+  input_->height = height_;
+  if (av_frame_get_buffer(input_.get(), 0) < 0) return AVIERR_MEMORY;
   if (c->pix_fmt != AV_PIX_FMT_PAL8 || src != AV_PIX_FMT_PAL8) {
-    sws_.reset(sws_getContext(width_, height_, src, width_, height_, c->pix_fmt,
-                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+    sws_ = av::MakeThreadedScaler(width_, height_, src, c->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND);
     if (!sws_) return AVIERR_UNSUPPORTED;
   }
 
@@ -219,24 +234,22 @@ HRESULT VideoEncoder::Encode(std::span<const uint8_t> pixels, bool forceKeyFrame
   const uint64_t need = static_cast<uint64_t>(srcStride_) * static_cast<uint64_t>(height_);
   if (pixels.size() < need) return AVIERR_BADSIZE;
   if (av_frame_make_writable(frame_.get()) < 0) return AVIERR_MEMORY;
-  // libswscale may read a little past a row's end, so the rows go to a padded buffer first,
-  // top row first.
-  const size_t padded = (srcStride_ + 63) / 64 * 64 + 64;
-  scratch_.resize(padded * static_cast<size_t>(height_) + 64);
+  if (av_frame_make_writable(input_.get()) < 0) return AVIERR_MEMORY;
+  const size_t rowBytes = std::min<size_t>(srcStride_, static_cast<size_t>(input_->linesize[0]));
   for (int y = 0; y < height_; ++y) {
     const size_t from = static_cast<size_t>(topDown_ ? y : height_ - 1 - y) * srcStride_;
-    std::memcpy(scratch_.data() + static_cast<size_t>(y) * padded, pixels.data() + from,
-                srcStride_);
+    std::memcpy(input_->data[0] + static_cast<ptrdiff_t>(y) * input_->linesize[0],
+                pixels.data() + from, rowBytes);
   }
+  if (input_->data[1] && srcFormat_ == AV_PIX_FMT_PAL8)
+    std::memcpy(input_->data[1], palette_, sizeof(palette_));
   if (sws_) {
-    const uint8_t* srcData[4] = {scratch_.data(), reinterpret_cast<const uint8_t*>(palette_),
-                                 nullptr, nullptr};
-    const int srcLines[4] = {static_cast<int>(padded), 0, 0, 0};
-    sws_scale(sws_.get(), srcData, srcLines, 0, height_, frame_->data, frame_->linesize);
+    if (sws_scale_frame(sws_.get(), frame_.get(), input_.get()) < 0) return AVIERR_COMPRESSOR;
   } else {
     for (int y = 0; y < height_; ++y)
       std::memcpy(frame_->data[0] + static_cast<ptrdiff_t>(y) * frame_->linesize[0],
-                  scratch_.data() + static_cast<size_t>(y) * padded, static_cast<size_t>(width_));
+                  input_->data[0] + static_cast<ptrdiff_t>(y) * input_->linesize[0],
+                  static_cast<size_t>(width_));
     std::memcpy(frame_->data[1], palette_, sizeof(palette_));
   }
   frame_->pts = pts_++;

@@ -50,6 +50,7 @@ class VideoEncoder {
 
   av::CodecContextPtr ctx_;
   av::SwsPtr sws_;
+  av::FramePtr input_;
   av::FramePtr frame_;
   av::PacketPtr packet_;
   int width_ = 0, height_ = 0, bits_ = 0;
@@ -58,7 +59,6 @@ class VideoEncoder {
   bool topDown_ = false;
   uint32_t palette_[256] = {};
   int64_t pts_ = 0;
-  std::vector<uint8_t> scratch_;
   std::vector<uint8_t> outputFormat_;
 };
 

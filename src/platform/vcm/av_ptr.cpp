@@ -1,0 +1,32 @@
+#include "platform/vcm/av_ptr.h"
+
+#include <algorithm>
+#include <thread>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace platform::av {
+
+int PictureThreads() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+SwsPtr MakeThreadedScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, int flags) {
+  SwsPtr s(sws_alloc_context());
+  if (!s) return nullptr;
+  SwsContext* c = s.get();
+  av_opt_set_int(c, "srcw", width, 0);
+  av_opt_set_int(c, "srch", height, 0);
+  av_opt_set_int(c, "dstw", width, 0);
+  av_opt_set_int(c, "dsth", height, 0);
+  av_opt_set_int(c, "src_format", from, 0);
+  av_opt_set_int(c, "dst_format", to, 0);
+  av_opt_set_int(c, "sws_flags", flags, 0);
+  av_opt_set_int(c, "threads", PictureThreads(), 0);
+  if (sws_init_context(c, nullptr, nullptr) < 0) return nullptr;
+  return s;
+}
+
+}  // namespace platform::av
