@@ -3,6 +3,12 @@
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF >/dev/null
-cmake --build "$root/build" -j "$(nproc 2>/dev/null || echo 2)" --target reelsmith >/dev/null
+log="$root/build/build.log"
+mkdir -p "$root/build"
+# The build's own output is shown only when it fails.
+if ! { cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF &&
+       cmake --build "$root/build" -j "$(nproc 2>/dev/null || echo 2)" --target reelsmith; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 exec "$root/build/src/reelsmith" "$@"
