@@ -11,7 +11,7 @@ build="$root/build-bench"
 mkdir -p "$work"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -DREELSMITH_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target reelsmith reelsmith_bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target reelsmith reelsmith_bench >/dev/null 2>&1
 exe="$build/src/reelsmith"
 tool="$build/bench/reelsmith_bench"
 

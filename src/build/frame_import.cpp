@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "build/parallel_frames.h"
+#include "platform/cores.h"
 #include "image/jpeg.h"
 #include "image/temp_files.h"
 #include "platform/text.h"
@@ -115,7 +116,7 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
       Show(controls_.Label2, "Total Images: " + std::to_string(reader_.FrameCount));
       // Frames that depend on no other decode side by side; the rest in order, here.
       std::unique_ptr<TParallelFrames> ahead;
-      unsigned threads = std::min(std::thread::hardware_concurrency(), 5u);
+      unsigned threads = std::min(platform::UsableCores(), 5u);
       if (threads > 1 && EveryFrameIsKey(reader_.VideoStream, reader_.FrameCount))
         ahead = std::make_unique<TParallelFrames>(aviName, reader_.FrameCount, threads - 1);
       for (int32_t i = 0; i < reader_.FrameCount; ++i) {

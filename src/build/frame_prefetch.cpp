@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "image/dib_object.h"
+#include "platform/cores.h"
 #include "platform/text.h"
 
 namespace build {
 
 unsigned TFramePrefetcher::DefaultThreads() {
-  unsigned cores = std::thread::hardware_concurrency();
+  unsigned cores = platform::UsableCores();
   if (cores <= 1) return 0;
   return std::min(cores - 1, 6u);
 }

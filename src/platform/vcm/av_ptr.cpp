@@ -1,5 +1,7 @@
 #include "platform/vcm/av_ptr.h"
 
+#include "platform/cores.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -9,8 +11,10 @@ extern "C" {
 
 namespace platform::av {
 
+using platform::UsableCores;
+
 int PictureThreads() {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  return static_cast<int>(std::clamp(UsableCores(), 1u, 8u));
 }
 
 SwsPtr MakeThreadedScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, int flags) {
