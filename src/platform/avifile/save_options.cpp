@@ -13,8 +13,6 @@ namespace platform {
 
 namespace {
 
-SaveOptionsDialog* g_dialog = nullptr;
-
 bool IsVideo(PAVISTREAM s) {
   AVISTREAMINFO info;
   return s && s->Info(info) == AVIERR_OK && info.fccType == streamtypeVIDEO;
@@ -24,19 +22,10 @@ bool IsVideo(PAVISTREAM s) {
 
 SaveOptionsDialog& saveOptionsDialog() {
   static ConsoleSaveOptionsDialog console;
-  return g_dialog ? *g_dialog : console;
+  return Seam<SaveOptionsDialog>::Current(console);
 }
 
-void SetSaveOptionsDialog(SaveOptionsDialog* dialog) {
-  g_dialog = dialog;
-}
-
-ScopedSaveOptionsDialog::ScopedSaveOptionsDialog(SaveOptionsDialog& d) : previous_(g_dialog) {
-  g_dialog = &d;
-}
-ScopedSaveOptionsDialog::~ScopedSaveOptionsDialog() {
-  g_dialog = previous_;
-}
+void SetSaveOptionsDialog(SaveOptionsDialog* dialog) { Seam<SaveOptionsDialog>::Install(dialog); }
 
 int32_t AVISaveOptions(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
                        AVICOMPRESSOPTIONS** options) {

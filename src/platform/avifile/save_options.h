@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/avifile/avifile.h"
+#include "platform/services/seam.h"
 
 namespace platform {
 
@@ -30,16 +31,7 @@ SaveOptionsDialog& saveOptionsDialog();
 // Installs another (not owned; nullptr returns to the console one).
 void SetSaveOptionsDialog(SaveOptionsDialog* dialog);
 
-class ScopedSaveOptionsDialog {
- public:
-  explicit ScopedSaveOptionsDialog(SaveOptionsDialog& d);
-  ~ScopedSaveOptionsDialog();
-  ScopedSaveOptionsDialog(const ScopedSaveOptionsDialog&) = delete;
-  ScopedSaveOptionsDialog& operator=(const ScopedSaveOptionsDialog&) = delete;
-
- private:
-  SaveOptionsDialog* previous_;
-};
+using ScopedSaveOptionsDialog = Seam<SaveOptionsDialog>::Scoped;
 
 // Shows the dialog for `count` streams: nonzero when confirmed, 0 when cancelled or when the
 // arguments are unusable.

@@ -1,29 +1,12 @@
 #include "platform/services/dialogs.h"
 
 namespace platform {
-namespace {
-FileDialogs* g_current = nullptr;
-
-FileDialogs& ConsoleDefault() {
-  static ConsoleFileDialogs console;
-  return console;
-}
-}  // namespace
-
 FileDialogs& fileDialogs() {
-  return g_current ? *g_current : ConsoleDefault();
+  static ConsoleFileDialogs console;
+  return Seam<FileDialogs>::Current(console);
 }
 
-void SetFileDialogs(FileDialogs* dialogs) {
-  g_current = dialogs;
-}
-
-ScopedFileDialogs::ScopedFileDialogs(FileDialogs& dialogs) : previous_(g_current) {
-  g_current = &dialogs;
-}
-ScopedFileDialogs::~ScopedFileDialogs() {
-  g_current = previous_;
-}
+void SetFileDialogs(FileDialogs* dialogs) { Seam<FileDialogs>::Install(dialogs); }
 
 FileDialogResult ConsoleFileDialogs::Run(const FileDialogRequest& request) {
   return {false, request.fileName};

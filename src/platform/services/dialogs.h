@@ -2,6 +2,8 @@
 // the answers; without a user interface every dialog is cancelled.
 #pragma once
 
+#include "platform/services/seam.h"
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -37,16 +39,7 @@ FileDialogs& fileDialogs();
 // Installs another implementation (not owned; nullptr returns to the console one).
 void SetFileDialogs(FileDialogs* dialogs);
 
-class ScopedFileDialogs {
- public:
-  explicit ScopedFileDialogs(FileDialogs& dialogs);
-  ~ScopedFileDialogs();
-  ScopedFileDialogs(const ScopedFileDialogs&) = delete;
-  ScopedFileDialogs& operator=(const ScopedFileDialogs&) = delete;
-
- private:
-  FileDialogs* previous_;
-};
+using ScopedFileDialogs = Seam<FileDialogs>::Scoped;
 
 // Nobody can answer: every dialog is cancelled and keeps the name it was opened with.
 class ConsoleFileDialogs : public FileDialogs {

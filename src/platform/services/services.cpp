@@ -3,20 +3,12 @@
 #include "platform/services/console_services.h"
 
 namespace platform {
-namespace {
-Services* g_current = nullptr;
 
-Services& ConsoleDefault() {
+Services& services() {
   static ConsoleServices console;
-  return console;
+  return Seam<Services>::Current(console);
 }
-}  // namespace
 
-Services& services() { return g_current ? *g_current : ConsoleDefault(); }
-
-void SetServices(Services* s) { g_current = s; }
-
-ScopedServices::ScopedServices(Services& s) : previous_(g_current) { g_current = &s; }
-ScopedServices::~ScopedServices() { g_current = previous_; }
+void SetServices(Services* s) { Seam<Services>::Install(s); }
 
 }  // namespace platform

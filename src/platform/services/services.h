@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/services/seam.h"
+
 namespace platform {
 
 // Answers of the four-button question (Yes, No, Abort, All).
@@ -51,15 +53,6 @@ Services& services();
 void SetServices(Services* s);
 
 // Installs an implementation for the lifetime of the guard (tests, batch mode).
-class ScopedServices {
- public:
-  explicit ScopedServices(Services& s);
-  ~ScopedServices();
-  ScopedServices(const ScopedServices&) = delete;
-  ScopedServices& operator=(const ScopedServices&) = delete;
-
- private:
-  Services* previous_;
-};
+using ScopedServices = Seam<Services>::Scoped;
 
 }  // namespace platform
