@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "build_fixture.h"
+#include "platform/avifile/save_options.h"
 #include "support/test_support.h"
 
 using namespace build_testing;
@@ -179,4 +180,27 @@ TEST_F(BuildTest, WithoutConversionImagesKeepTheirOwnFormat) {
   ListBuild({Solid("a.bmp", kRed, 24), Solid("b.bmp", kGreen, 24)}, {1, 1});
   EXPECT_EQ(Probe(Avi(), "v:0", "pix_fmt"), "bgr24");
   EXPECT_EQ(CentreColours(Avi()), (std::vector<Rgb>{kRed, kGreen}));
+}
+
+TEST_F(BuildTest, TheCompressionDialogDecidesOrCancelsAndIsNeverAskedBelow8Bits) {
+  platform::ScriptedSaveOptionsDialog dialog;
+  platform::ScopedSaveOptionsDialog scope(dialog);
+  settings.AskForCompression = true;
+  std::vector<std::string> images = {Solid("a.bmp", kRed), Solid("b.bmp", kBlue)};
+
+  dialog.Add({true, platform::mmioStringToFOURCC("MJPG"), 9000});
+  ListBuild(images, {1, 1});
+  EXPECT_EQ(Probe(Avi(), "v:0", "codec_name"), "mjpeg");
+  EXPECT_FALSE(build::BuildCancelled);
+
+  dialog.Add({false, 0, 0});  // the user cancels: no message, the build stops
+  ListBuild(images, {1, 1});
+  EXPECT_TRUE(build::BuildCancelled);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(dialog.calls.size(), 2u);
+
+  settings.BitsPerPixel = 4;
+  ListBuild(images, {1, 1});
+  EXPECT_EQ(dialog.calls.size(), 2u);  // 4-bit videos are never compressed
+  EXPECT_EQ(Probe(Avi(), "v:0", "codec_name"), "rawvideo");
 }
