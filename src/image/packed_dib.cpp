@@ -79,6 +79,15 @@ void CopyOut(std::span<const uint8_t> data, uint64_t offset, void* dst, size_t n
   std::memcpy(dst, data.data() + offset, std::min<uint64_t>(n, data.size() - offset));
 }
 
+// The same into a block that is already zero (fresh from AllocateBlock): only the bytes the data
+// holds are written, so a short file claiming a huge picture touches no more memory than it has.
+size_t CopyAvailable(std::span<const uint8_t> data, uint64_t offset, uint8_t* dst, size_t n) {
+  if (offset >= data.size()) return 0;
+  const size_t m = static_cast<size_t>(std::min<uint64_t>(n, data.size() - offset));
+  std::memcpy(dst, data.data() + offset, m);
+  return m;
+}
+
 uint32_t U32(std::span<const uint8_t> data, uint64_t offset) {
   uint8_t b[4];
   CopyOut(data, offset, b, 4);
@@ -269,12 +278,20 @@ bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
     DecodeRLE(data.subspan(from), h.biBitCount == 4, bits.get(), h.biWidth,
               static_cast<int32_t>(height), stride);
   } else {
-    CopyOut(data, pixelStart, bits.get(), static_cast<size_t>(bitsSize));
+    const size_t copied =
+        CopyAvailable(data, pixelStart, bits.get(), static_cast<size_t>(bitsSize));
     if (topDown) {
+      // Rows past what the file held are zero: they need no swapping.
+      const int64_t filled = static_cast<int64_t>((copied + stride - 1) / stride);
       std::vector<uint8_t> swap(static_cast<size_t>(stride));
-      for (int64_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+      for (int64_t top = 0, bottom = height - 1; top < bottom && top < filled; ++top, --bottom) {
         uint8_t* a = bits.get() + top * stride;
         uint8_t* b = bits.get() + bottom * stride;
+        if (bottom >= filled) {
+          std::memcpy(b, a, swap.size());
+          std::memset(a, 0, swap.size());
+          continue;
+        }
         std::memcpy(swap.data(), a, swap.size());
         std::memcpy(a, b, swap.size());
         std::memcpy(b, swap.data(), swap.size());

@@ -70,15 +70,35 @@ TEST(SizeLimits, HugeHeadersFailWithinASmallPeakOfMemory) {
     plain.Quantize = false;
     for (auto& j : {JpegHeader(65500, 65500), JpegHeader(40000, 8), JpegHeader(0, 8)})
       refused(image::DecodeJPEGStream(j, bmp, plain));
+    // A short file claiming a picture of exactly the limit loads, with zeros for what it lacks,
+    // without touching the memory it does not fill.
+    allFailed &= dib.LoadFromStream(BmpHeader(16384, -16384, 32)) && dib.BitsSize == (1 << 30);
+    dib.Release();
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    // Exit status 0: all refused and the peak stayed under 256 MiB.
+    // Exit status 0: all as expected and the peak stayed under 256 MiB.
     _exit(!allFailed ? 1 : (u.ru_maxrss > 256 * 1024 ? 2 : 0));
   }
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 1) << "a header beyond the limits was accepted";
+  EXPECT_NE(WEXITSTATUS(status), 1) << "a header beyond the limits was accepted, or one within them refused";
   EXPECT_NE(WEXITSTATUS(status), 2) << "peak memory passed 256 MiB";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SizeLimits, AShortTopDownFileKeepsItsRowsAtTheTop) {
+  // Four rows of 4 pixels at 8 bits, top-down, but the file holds only the first two rows.
+  std::vector<uint8_t> b = BmpHeader(4, -4, 8);
+  const uint32_t offset = 54 + 256 * 4;
+  std::memcpy(&b[10], &offset, 4);
+  b.resize(offset, 0);
+  for (uint8_t v : {1, 1, 1, 1, 2, 2, 2, 2}) b.push_back(v);
+  image::TPackedDIB dib;
+  ASSERT_TRUE(dib.LoadFromStream(b));
+  ASSERT_EQ(dib.BitsSize, 16);
+  // Bottom-up now: the last two rows in memory are the picture's top rows.
+  const std::vector<uint8_t> want = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 1, 1};
+  EXPECT_EQ(std::vector<uint8_t>(dib.Bits, dib.Bits + 16), want);
+  EXPECT_EQ(dib.RowTable[0][0], 1);  // the row table starts at the top
 }
