@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "platform/services/services.h"
@@ -30,15 +31,15 @@ std::string BaseFolder() {
 // leaving by exit() must not take the parent's files with it).
 class PrivateFolder {
  public:
+  // Made on first use; loaders on worker threads may be the first to ask.
   const std::string& Path() {
-    if (path_.empty() && !tried_) {
-      tried_ = true;
+    std::call_once(made_, [this] {
       std::string pattern = BaseFolder() + "reelsmith-XXXXXX";
       if (mkdtemp(pattern.data())) {
         path_ = pattern + "/";
         owner_ = getpid();
       }
-    }
+    });
     return path_;
   }
   ~PrivateFolder() {
@@ -49,7 +50,7 @@ class PrivateFolder {
 
  private:
   std::string path_;
-  bool tried_ = false;
+  std::once_flag made_;
   pid_t owner_ = 0;
 };
 
