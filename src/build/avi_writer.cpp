@@ -6,6 +6,7 @@
 
 #include "build/avi_error_text.h"
 #include "build/avi_reader.h"
+#include "image/dib_object.h"
 #include "platform/avifile/compressed_stream.h"
 #include "platform/avifile/save_options.h"
 #include "platform/services/services.h"
@@ -129,9 +130,9 @@ bool TAVIWriter::AskOptions(WindowHandle owner, bool& cancelled) {
     options.push_back(&streams_.Options(i));
   }
   if (streams.empty()) return false;
-  cancelled = AVISaveOptions(reinterpret_cast<void*>(owner), 0,
-                             static_cast<int32_t>(streams.size()), streams.data(),
-                             options.data()) == 0;
+  cancelled =
+      AVISaveOptions(reinterpret_cast<void*>(owner), 0, static_cast<int32_t>(streams.size()),
+                     streams.data(), options.data()) == 0;
   return true;
 }
 
@@ -159,12 +160,8 @@ TWriteVideo::TWriteVideo(const TBuildProgress& progress) : Progress(progress) {
   writer_.Position = 0;
 }
 
-TWriteVideo::~TWriteVideo() { Finish(); }
-
-void TWriteVideo::Finish() {
-  if (finished_) return;
-  finished_ = true;
-  if (framesWritten_ > 0) writer_.ExtendTo(0, writer_.Position);
+TWriteVideo::~TWriteVideo() {
+  if (wroteFrame_) writer_.ExtendTo(0, writer_.Position);
 }
 
 bool TWriteVideo::Open(const std::string& aviName, const image::TPackedDIB& first,
@@ -174,9 +171,8 @@ bool TWriteVideo::Open(const std::string& aviName, const image::TPackedDIB& firs
     ui.ShowMessage("Unable To Open " + aviName);
     return false;
   }
-  if (!first.Info ||
-      !writer_.CreateVideoStream(0, first.Info->biWidth, Settings.FramesPerSecond,
-                                 first.Info->biHeight)) {
+  if (!first.Info || !writer_.CreateVideoStream(0, first.Info->biWidth, Settings.FramesPerSecond,
+                                                first.Info->biHeight)) {
     ui.ShowMessage("Unable to Create Video Stream.");
     return false;
   }
@@ -215,10 +211,7 @@ bool TWriteVideo::Open(const std::string& aviName, const image::TPackedDIB& firs
       Settings.AskForCompression = Settings.UseCompressorCode = false;
     }
   }
-  if (!Compressing()) {
-    writer_.Streams().ReleaseCompressed(0);
-    lastFormat = writer_.SetFormat(0, first);
-  }
+  if (!Compressing()) lastFormat = writer_.SetFormat(0, first);
   if (!lastFormat) {
     ui.ShowMessage("Unable to Set the Video Stream Format");
     return false;
@@ -229,21 +222,21 @@ bool TWriteVideo::Open(const std::string& aviName, const image::TPackedDIB& firs
 bool TWriteVideo::WriteFrame(const image::TPackedDIB& picture, bool paletteChanged) {
   const int32_t pos = writer_.Position;
   if (paletteChanged) {
-    bool ok = Compressing() ? writer_.SetCompressedFormat(0, picture) : writer_.SetFormat(0, picture);
-    Progress.PaletteLabel.SetCaption(ok ? "New palette at #" + std::to_string(pos)
-                                        : "Unable to add new palette at " + std::to_string(pos));
-    Progress.PaletteLabel.Repaint();
+    bool ok =
+        Compressing() ? writer_.SetCompressedFormat(0, picture) : writer_.SetFormat(0, picture);
+    image::ShowStatus(&Progress.PaletteLabel,
+                      ok ? "New palette at #" + std::to_string(pos)
+                         : "Unable to add new palette at " + std::to_string(pos));
   }
-  bool ok = Compressing() ? writer_.WriteCompressedSample(0, picture) : writer_.WriteSample(0, picture);
+  bool ok =
+      Compressing() ? writer_.WriteCompressedSample(0, picture) : writer_.WriteSample(0, picture);
   if (!ok) {
-    Progress.CommentLabel.SetCaption("Error writing image #" + std::to_string(pos));
-    Progress.CommentLabel.Repaint();
+    image::ShowStatus(&Progress.CommentLabel, "Error writing image #" + std::to_string(pos));
   } else {
-    framesWritten_ = std::max(framesWritten_, pos + 1);
+    wroteFrame_ = true;
   }
-  Progress.FileSizeLabel.SetCaption("File Size: " + std::to_string(writer_.BytesWritten / 1000) +
-                                    "KB");
-  Progress.FileSizeLabel.Repaint();
+  image::ShowStatus(&Progress.FileSizeLabel,
+                    "File Size: " + std::to_string(writer_.BytesWritten / 1000) + "KB");
   return ok;
 }
 
@@ -265,14 +258,16 @@ bool TWriteVideo::WriteAudio(const std::string& fileName) {
     PAVISTREAM source = reader.AudioStream;
     if (HRESULT r = AVIStreamInfo(source, &info); r != AVIERR_OK)
       return fail("Unable to get Wave Information.", r);
-    if (!writer_.CreateStream(1, info)) return fail("Unable to create wave stream.", writer_.LastResult);
+    if (!writer_.CreateStream(1, info))
+      return fail("Unable to create wave stream.", writer_.LastResult);
     int32_t size = 0;
     HRESULT r = AVIStreamReadFormat(source, 0, nullptr, &size);
     if (r == AVIERR_OK && size > 0) {
       format.assign(static_cast<size_t>(size), 0);
       r = AVIStreamReadFormat(source, 0, format.data(), &size);
     }
-    if (r != AVIERR_OK || size <= 0) return fail("Unable to get the wave format.", r ? r : AVIERR_BADFORMAT);
+    if (r != AVIERR_OK || size <= 0)
+      return fail("Unable to get the wave format.", r ? r : AVIERR_BADFORMAT);
     if (!writer_.SetStreamFormat(1, 0, format.data(), size))
       return fail("Unable to set the wave format.", writer_.LastResult);
 
@@ -298,8 +293,8 @@ bool TWriteVideo::WriteAudio(const std::string& fileName) {
   };
   if (copy()) return true;
   const std::string indent(18, ' ');
-  services().ShowMessage("Error Writing Audio to AVI File.\nMore information: \n" + indent + detail +
-                         "\n" + indent + AVIErrorText(code));
+  services().ShowMessage("Error Writing Audio to AVI File.\nMore information: \n" + indent +
+                         detail + "\n" + indent + AVIErrorText(code));
   return false;
 }
 

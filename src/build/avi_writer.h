@@ -90,8 +90,8 @@ class TAVIWriter {
 class TWriteVideo {
  public:
   explicit TWriteVideo(const TBuildProgress& progress);
-  // Finishes the file: the video keeps the last image's frames (see Finish), then everything is
-  // released.
+  // Finishes the file. The video is first padded with empty frames up to Position, so the last
+  // image stays on screen for its whole flip count.
   ~TWriteVideo();
   TWriteVideo(const TWriteVideo&) = delete;
   TWriteVideo& operator=(const TWriteVideo&) = delete;
@@ -102,9 +102,6 @@ class TWriteVideo {
   void AddFlips(int32_t n) { writer_.Position += n; }
   int32_t Position() const { return writer_.Position; }
   bool WriteAudio(const std::string& fileName);
-  // Pads the video with empty frames up to Position, so the last image stays on screen for its
-  // whole flip count. Runs once; the destructor calls it when nobody did.
-  void Finish();
 
   TAVIWriter& Writer() { return writer_; }
   TBuildSettings Settings;
@@ -113,8 +110,7 @@ class TWriteVideo {
  private:
   bool Compressing() const { return Settings.AskForCompression || Settings.UseCompressorCode; }
   TAVIWriter writer_;
-  int32_t framesWritten_ = 0;  // positions up to the last written sample + 1
-  bool finished_ = false;
+  bool wroteFrame_ = false;
 };
 
 }  // namespace build

@@ -35,31 +35,24 @@ class TBuildRun {
   }
 
   bool Load(const std::string& name) {
-    try {
-      if (settings_.ConvertFormat)
-        return dib_.LoadFrame(name, settings_.BitsPerPixel, settings_.FrameWidth,
-                              settings_.FrameHeight);
-      return dib_.Load(name);
-    } catch (const image::FileError&) {
-      return false;  // gone or unreadable since it was found
-    }
+    return LoadBuildPicture(dib_, name, settings_.ConvertFormat, settings_.BitsPerPixel,
+                            settings_.FrameWidth, settings_.FrameHeight);
   }
 
   // The candidates of the loop, in order; their pictures are made ahead from here on.
   void SetCandidates(std::vector<std::string> names) {
     TFramePrefetcher::Format f{settings_.ConvertFormat, settings_.BitsPerPixel,
                                settings_.FrameWidth, settings_.FrameHeight};
-    prefetch_ = std::make_unique<TFramePrefetcher>(std::move(names), f,
-                                                   TFramePrefetcher::DefaultThreads());
+    prefetch_ =
+        std::make_unique<TFramePrefetcher>(std::move(names), f, TFramePrefetcher::DefaultThreads());
   }
 
   // Candidate index, loaded ahead, as the image object's picture.
   bool TakeLoaded(size_t index) {
     TFramePrefetcher::Result r = prefetch_->Take(index);
-    platform::StatusText* status = dib_.StatusControl;
-    if (r.jpeg && status) {
-      SetLabel(*status, "Decoding JPEG file.");
-      SetLabel(*status, r.loaded ? "" : "Unable to Decode JPEG.");
+    if (r.jpeg) {  // the image object's own decoding texts, shown as the picture is taken
+      image::ShowStatus(dib_.StatusControl, "Decoding JPEG file.");
+      image::ShowStatus(dib_.StatusControl, r.loaded ? "" : "Unable to Decode JPEG.");
     }
     if (!r.loaded) return false;
     dib_.Image = std::move(r.picture);
@@ -85,8 +78,8 @@ class TBuildRun {
       Fail("Initialization failed.");
       return false;
     }
-    SetLabel(progress_.FileNameLabel, "Building " + platform::FileNamePart(aviName_));
-    SetLabel(progress_.CommentLabel, "Writing Images.");
+    image::ShowStatus(&progress_.FileNameLabel, "Building " + platform::FileNamePart(aviName_));
+    image::ShowStatus(&progress_.CommentLabel, "Writing Images.");
     writer_->SetPosition(0);
     started_ = true;
     return true;
@@ -96,10 +89,11 @@ class TBuildRun {
   bool WriteImage(size_t index, const std::string& name, const char* afterLoad = nullptr,
                   int number = 0) {
     if (!TakeLoaded(index)) {
-      SetLabel(progress_.CommentLabel, "Unable to load " + name);
+      image::ShowStatus(&progress_.CommentLabel, "Unable to load " + name);
       return false;
     }
-    if (afterLoad) SetLabel(progress_.BuildNumberLabel, afterLoad + std::to_string(number));
+    if (afterLoad)
+      image::ShowStatus(&progress_.BuildNumberLabel, afterLoad + std::to_string(number));
     bool changed = settings_.WritePaletteChanges && settings_.BitsPerPixel < 16 && written_ > 0 &&
                    image::PaletteChanged(dib_.Image, StoredPalette);
     writer_->WriteFrame(dib_.Image, changed);
@@ -107,7 +101,9 @@ class TBuildRun {
     return true;
   }
 
-  void Missing(const std::string& name) { SetLabel(progress_.CommentLabel, "Can't find " + name); }
+  void Missing(const std::string& name) {
+    image::ShowStatus(&progress_.CommentLabel, "Can't find " + name);
+  }
   void Advance(int32_t flips) { writer_->AddFlips(flips); }
 
   // Lets the user interface run; true when the build is to stop.
@@ -118,17 +114,13 @@ class TBuildRun {
 
   ~TBuildRun() {
     if (started_ && settings_.InsertAudio && !BuildCancelled) {
-      SetLabel(progress_.CommentLabel, "Writing Audio.");
+      image::ShowStatus(&progress_.CommentLabel, "Writing Audio.");
       writer_->WriteAudio(settings_.AudioFileName);
     }
     prefetch_.reset();
     writer_.reset();  // finishes the file
   }
 
-  void SetLabel(platform::StatusText& label, const std::string& text) {
-    label.SetCaption(text);
-    label.Repaint();
-  }
   void SetGauge(double fraction) {
     int percent = static_cast<int>(fraction * 100);
     if (percent > 0) progress_.BuildGauge.SetProgress(percent);
@@ -163,8 +155,8 @@ void BuildFromList(const std::string& aviName, const std::vector<std::string>& n
   run.SetCandidates(std::vector<std::string>(names.begin() + first, names.end()));
   for (int i = first; i < n; ++i) {
     const std::string& name = names[static_cast<size_t>(i)];
-    run.SetLabel(progress.BuildNumberLabel,
-                 "Image:  " + std::to_string(i + 1) + " out of " + std::to_string(n));
+    image::ShowStatus(&progress.BuildNumberLabel,
+                      "Image:  " + std::to_string(i + 1) + " out of " + std::to_string(n));
     run.SetGauge(static_cast<double>(i + 1) / n);
     if (!platform::FileExists(name)) {
       run.Missing(name);
@@ -193,7 +185,7 @@ void BuildFromSelection(const std::string& aviName, const std::vector<std::strin
     }
   if (!first) return run.Fail("Unable to locate an image file that exits.");
   if (!run.Start(*first, "Unable to load the first image.\nConstruction terminated.")) return;
-  run.SetLabel(progress.FileNameLabel, "Building " + platform::FileNamePart(aviName));
+  image::ShowStatus(&progress.FileNameLabel, "Building " + platform::FileNamePart(aviName));
   int found = 0;
   const double total = static_cast<double>(selected.size());
   std::vector<std::string> candidates;
@@ -207,7 +199,7 @@ void BuildFromSelection(const std::string& aviName, const std::vector<std::strin
       continue;
     }
     ++found;
-    run.SetLabel(progress.BuildNumberLabel, "Adding Image:  " + std::to_string(i + 1));
+    image::ShowStatus(&progress.BuildNumberLabel, "Adding Image:  " + std::to_string(i + 1));
     run.SetGauge(found / total);
     if (!run.WriteImage(k, name)) continue;
     run.Advance(counts.Get(i));

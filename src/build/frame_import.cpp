@@ -1,26 +1,20 @@
 #include "build/frame_import.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <algorithm>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "build/parallel_frames.h"
-#include "platform/cores.h"
+#include "image/dib_object.h"
 #include "image/jpeg.h"
 #include "image/temp_files.h"
-#include "platform/text.h"
+#include "platform/cores.h"
 
 namespace build {
 namespace {
-
-bool IsJpegName(const std::string& name) {
-  auto dot = name.find_last_of('.');
-  return dot != std::string::npos && platform::UpperCase(name.substr(dot)) == ".JPG";
-}
 
 // Writes the imported frames on a thread of its own while the next ones are decoded. Frames wait
 // in a short queue, so memory stays bounded however long the AVI is.
@@ -58,7 +52,7 @@ class TFrameSaver {
 
   static bool Write(const Item& item) {
     try {
-      if (IsJpegName(item.name)) {
+      if (image::UpperExtension(item.name) == ".JPG") {
         std::vector<uint8_t> jpeg;
         if (!image::EncodeJPEGStream(item.bmp, jpeg)) return false;
         image::WriteWholeFile(item.name, jpeg);
@@ -97,23 +91,18 @@ class TFrameSaver {
 
 }  // namespace
 
-void TFrameImport::Show(platform::StatusText& label, const std::string& text) {
-  label.SetCaption(text);
-  label.Repaint();
-}
-
 int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
-  Show(controls_.Label3, "File: Opening " + aviName + " ... ");
-  Show(controls_.Label1, "Importing Image: ?");
-  Show(controls_.Label2, "Total Images: ?");
+  image::ShowStatus(&controls_.Label3, "File: Opening " + aviName + " ... ");
+  image::ShowStatus(&controls_.Label1, "Importing Image: ?");
+  image::ShowStatus(&controls_.Label2, "Total Images: ?");
   controls_.Caption.SetCaption("Importing");
   names_.clear();
   std::vector<std::string> tried;
   {
     TFrameSaver saver;
     if (reader_.Open(aviName) && reader_.HasVideo) {
-      Show(controls_.Label3, "File: " + aviName);
-      Show(controls_.Label2, "Total Images: " + std::to_string(reader_.FrameCount));
+      image::ShowStatus(&controls_.Label3, "File: " + aviName);
+      image::ShowStatus(&controls_.Label2, "Total Images: " + std::to_string(reader_.FrameCount));
       // Frames that depend on no other decode side by side; the rest in order, here.
       std::unique_ptr<TParallelFrames> ahead;
       unsigned threads = std::min(platform::UsableCores(), 5u);
@@ -123,11 +112,11 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
         int percent = static_cast<int>(static_cast<double>(i + 1) / reader_.FrameCount * 100);
         if (percent > 0) controls_.Gauge1.SetProgress(percent);
         std::string name = image::MakeTempFileName();
-        Show(controls_.Label1, "Importing Image: " + std::to_string(i + 1));
+        image::ShowStatus(&controls_.Label1, "Importing Image: " + std::to_string(i + 1));
         image::TPackedDIB picture;
         std::vector<uint8_t> bmp;
-        bool got = ahead ? ahead->Take(i, bmp)
-                         : reader_.GetFrame(i, picture) && picture.SaveToStream(bmp);
+        bool got =
+            ahead ? ahead->Take(i, bmp) : reader_.GetFrame(i, picture) && picture.SaveToStream(bmp);
         if (got) {
           saver.Save(tried.size(), name, std::move(bmp));
           tried.push_back(name);
@@ -143,20 +132,6 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
   reader_.Close();
   for (const std::string& name : names_) list.AppendFrame(name);
   return static_cast<int>(names_.size());
-}
-
-bool TFrameImport::ExtractFrame(const std::string& name, int32_t frame) {
-  image::TPackedDIB picture;
-  if (!reader_.GetFrame(frame, picture)) return false;
-  try {
-    if (IsJpegName(name)) {
-      const std::string scratch = image::ScratchBitmapFile;
-      return picture.SaveToFile(scratch) && image::EncodeJPEGFile(scratch, name);
-    }
-    return picture.SaveToFile(name);
-  } catch (const image::FileError&) {
-    return false;  // a frame that cannot be saved is skipped
-  }
 }
 
 }  // namespace build

@@ -28,16 +28,12 @@ class TFrameImport {
   // ".JPG" frame is encoded from memory, the same picture the scratch bitmap would hold.
   // Returns the number of frames imported.
   int ImportFrames(const std::string& aviName, TFrameList& list);
-  // Frame `frame` saved as name at once: JPEG (through the scratch bitmap) for a ".JPG" name,
-  // else BMP.
-  bool ExtractFrame(const std::string& name, int32_t frame);
 
   // Set by the window's cancel button; the import looks at it after every frame.
   volatile bool Cancelled = false;
   const std::vector<std::string>& Names() const { return names_; }
 
  private:
-  void Show(platform::StatusText& label, const std::string& text);
   TImportControls controls_;
   TAVIReader reader_;
   std::vector<std::string> names_;

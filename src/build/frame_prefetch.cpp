@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "image/dib_object.h"
 #include "platform/cores.h"
-#include "platform/text.h"
 
 namespace build {
 
@@ -14,8 +12,7 @@ unsigned TFramePrefetcher::DefaultThreads() {
   return std::min(cores - 1, 6u);
 }
 
-TFramePrefetcher::TFramePrefetcher(std::vector<std::string> names, Format format,
-                                   unsigned threads)
+TFramePrefetcher::TFramePrefetcher(std::vector<std::string> names, Format format, unsigned threads)
     : names_(std::move(names)), format_(format), ahead_(threads * 2) {
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
   std::lock_guard lock(mutex_);
@@ -32,17 +29,21 @@ TFramePrefetcher::~TFramePrefetcher() {
   for (std::thread& t : workers_) t.join();
 }
 
+bool LoadBuildPicture(image::TDIBObject& dib, const std::string& name, bool convert, int bits,
+                      int32_t& width, int32_t& height) {
+  try {
+    return convert ? dib.LoadFrame(name, bits, width, height) : dib.Load(name);
+  } catch (const image::FileError&) {
+    return false;
+  }
+}
+
 TFramePrefetcher::Result TFramePrefetcher::LoadOne(const std::string& name, const Format& format) {
   Result r;
-  auto dot = name.find_last_of('.');
-  r.jpeg = dot != std::string::npos && platform::UpperCase(name.substr(dot)) == ".JPG";
+  r.jpeg = image::UpperExtension(name) == ".JPG";  // as the image object decides
   image::TDIBObject dib;  // one per image: its surface and state are never shared
-  try {
-    int32_t w = format.width, h = format.height;
-    r.loaded = format.convert ? dib.LoadFrame(name, format.bits, w, h) : dib.Load(name);
-  } catch (const image::FileError&) {
-    r.loaded = false;  // vanished or unreadable since the list was made
-  }
+  int32_t w = format.width, h = format.height;
+  r.loaded = LoadBuildPicture(dib, name, format.convert, format.bits, w, h);
   if (r.loaded) r.picture = std::move(dib.Image);
   return r;
 }

@@ -12,9 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include "image/dib_object.h"
 #include "image/packed_dib.h"
 
 namespace build {
+
+// Loads name into dib as a build does: with convert, in the frame format (width and height of 0
+// take the picture's size and report it back), else as the file holds it. A file that vanished
+// or cannot be read since it was listed is a failed load.
+bool LoadBuildPicture(image::TDIBObject& dib, const std::string& name, bool convert, int bits,
+                      int32_t& width, int32_t& height);
 
 class TFramePrefetcher {
  public:

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "image/jpeg_internal.h"
+#include "image/packed_dib.h"
 #include "platform/text.h"
 
 namespace image::jpeg_detail {
@@ -153,49 +153,17 @@ void AttachMemoryDestination(j_compress_ptr cinfo, std::vector<uint8_t>* out) {
   cinfo->dest = &dest->pub;
 }
 
-namespace {
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
-  try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    in.seekg(0, std::ios::beg);
-    data.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(data.data()), size);
-    return in.gcount() == size;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
-  bool written = false;
-  try {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    out.close();
-    written = !out.fail();
-  } catch (...) {
-    written = false;
-  }
-  if (!written) std::remove(path.c_str());
-  return written;
-}
-
-}  // namespace
-
 bool ConvertFile(const std::string& source, const std::string& target,
                  bool (*convert)(std::span<const uint8_t>, std::vector<uint8_t>&)) {
   if (!platform::FileExists(source)) return false;
-  std::vector<uint8_t> in, out;
-  if (!ReadWholeFile(source, in)) return false;
-  if (!convert(in, out)) return false;
-  return WriteWholeFile(target, out);
+  try {
+    std::vector<uint8_t> out;
+    if (!convert(ReadWholeFile(source), out)) return false;
+    WriteWholeFile(target, out);  // leaves no half-written file behind
+    return true;
+  } catch (const FileError&) {
+    return false;
+  }
 }
 
 }  // namespace image::jpeg_detail
