@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/bmp_fixtures.h"
+#include "support/bmp_fixtures.h"
 #include "image/dib_object.h"
 #include "image/random.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "image/bmp_fixtures.h"
+#include "support/bmp_fixtures.h"
 #include "image/temp_files.h"
 #include "platform/services/scripted_services.h"
 #include "platform/text.h"

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "image/bmp_fixtures.h"
+#include "support/bmp_fixtures.h"
 #include "platform/text.h"
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "image/bmp_fixtures.h"
+#include "support/bmp_fixtures.h"
 #include "image/color_effects.h"
 #include "support/test_support.h"
 

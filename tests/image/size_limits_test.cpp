@@ -11,22 +11,13 @@
 #include "image/jpeg.h"
 #include "image/packed_dib.h"
 #include "image/targa.h"
+#include "support/bmp_fixtures.h"
 
 namespace {
 
+// A BMP header and nothing else, claiming width x height.
 std::vector<uint8_t> BmpHeader(int32_t width, int32_t height, uint16_t bits) {
-  std::vector<uint8_t> b(54, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  put16(26, 1);
-  put16(28, bits);
-  return b;
+  return fixtures::MakeBmp({.width = width, .height = height, .bitCount = bits});
 }
 
 std::vector<uint8_t> TargaHeader(uint16_t width, uint16_t height, uint8_t depth) {
@@ -40,10 +31,27 @@ std::vector<uint8_t> TargaHeader(uint16_t width, uint16_t height, uint8_t depth)
 
 // A baseline JPEG header up to its frame header, claiming width x height.
 std::vector<uint8_t> JpegHeader(uint16_t width, uint16_t height) {
-  std::vector<uint8_t> j = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08,
-                            static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
-                            static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
-                            0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
+  std::vector<uint8_t> j = {0xFF,
+                            0xD8,
+                            0xFF,
+                            0xC0,
+                            0x00,
+                            0x11,
+                            0x08,
+                            static_cast<uint8_t>(height >> 8),
+                            static_cast<uint8_t>(height),
+                            static_cast<uint8_t>(width >> 8),
+                            static_cast<uint8_t>(width),
+                            0x03,
+                            0x01,
+                            0x22,
+                            0x00,
+                            0x02,
+                            0x11,
+                            0x01,
+                            0x03,
+                            0x11,
+                            0x01};
   return j;
 }
 
@@ -64,7 +72,8 @@ TEST(SizeLimits, HugeHeadersFailWithinASmallPeakOfMemory) {
                     BmpHeader(30000, 30000, 32), BmpHeader(32768, 32768, 16), BmpHeader(0, 10, 24)})
       refused(dib.LoadFromStream(h));
     std::vector<uint8_t> bmp;
-    for (auto& t : {TargaHeader(65535, 65535, 32), TargaHeader(40000, 2, 24), TargaHeader(0, 5, 24)})
+    for (auto& t :
+         {TargaHeader(65535, 65535, 32), TargaHeader(40000, 2, 24), TargaHeader(0, 5, 24)})
       refused(image::TargaToBMP(t, bmp));
     image::TJPEGDecodeSettings plain;
     plain.Quantize = false;
@@ -82,18 +91,19 @@ TEST(SizeLimits, HugeHeadersFailWithinASmallPeakOfMemory) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 1) << "a header beyond the limits was accepted, or one within them refused";
+  EXPECT_NE(WEXITSTATUS(status), 1)
+      << "a header beyond the limits was accepted, or one within them refused";
   EXPECT_NE(WEXITSTATUS(status), 2) << "peak memory passed 256 MiB";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SizeLimits, AShortTopDownFileKeepsItsRowsAtTheTop) {
   // Four rows of 4 pixels at 8 bits, top-down, but the file holds only the first two rows.
-  std::vector<uint8_t> b = BmpHeader(4, -4, 8);
-  const uint32_t offset = 54 + 256 * 4;
-  std::memcpy(&b[10], &offset, 4);
-  b.resize(offset, 0);
-  for (uint8_t v : {1, 1, 1, 1, 2, 2, 2, 2}) b.push_back(v);
+  std::vector<uint8_t> b = fixtures::MakeBmp({.width = 4,
+                                              .height = -4,
+                                              .bitCount = 8,
+                                              .table = std::vector<uint32_t>(256, 0),
+                                              .pixels = {1, 1, 1, 1, 2, 2, 2, 2}});
   image::TPackedDIB dib;
   ASSERT_TRUE(dib.LoadFromStream(b));
   ASSERT_EQ(dib.BitsSize, 16);

@@ -1,4 +1,4 @@
-// Small BMP files made in code for the image tests.
+// Small BMP files made in code for the tests.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,12 @@ struct BmpSpec {
   uint16_t planes = 1;
   uint32_t compression = 0;
   uint32_t colorsUsed = 0;
-  uint32_t headerSize = 40;     // 108 or 124 for V4/V5
-  std::vector<uint8_t> extra;   // bytes between the info header and the colour table
-  std::vector<uint32_t> table;  // colour table entries 0x00RRGGBB
-  std::vector<uint8_t> gap;     // bytes between the table and the pixels
-  std::vector<uint8_t> pixels;  // as stored
-  int64_t pixelOffset = -1;     // -1: right behind the gap
+  uint32_t headerSize = 40;       // 108 or 124 for V4/V5
+  std::vector<uint8_t> extra{};   // bytes between the info header and the colour table
+  std::vector<uint32_t> table{};  // colour table entries 0x00RRGGBB
+  std::vector<uint8_t> gap{};     // bytes between the table and the pixels
+  std::vector<uint8_t> pixels{};  // as stored
+  int64_t pixelOffset = -1;       // -1: right behind the gap
   const char* signature = "BM";
 };
 

@@ -4,65 +4,35 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/bmp_fixtures.h"
 #include "support/test_support.h"
 
 namespace testing_support {
 
-namespace {
-void Put16(std::string& s, uint32_t v) {
-  s.push_back(static_cast<char>(v & 0xff));
-  s.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xffff);
-  Put16(s, v >> 16);
-}
-}  // namespace
-
 void WriteBmp(const std::string& path, int width, int height, int bits,
               const std::function<uint32_t(int, int)>& pixel, const std::vector<Rgb>& palette) {
   const int stride = ((width * bits + 31) / 32) * 4;
-  const uint32_t colours = bits <= 8 ? static_cast<uint32_t>(palette.size()) : 0;
-  const uint32_t offset = 14 + 40 + 4 * colours;
-  std::string s = "BM";
-  Put32(s, offset + static_cast<uint32_t>(stride * height));
-  Put32(s, 0);
-  Put32(s, offset);
-  Put32(s, 40);
-  Put32(s, static_cast<uint32_t>(width));
-  Put32(s, static_cast<uint32_t>(height));
-  Put16(s, 1);
-  Put16(s, static_cast<uint32_t>(bits));
-  Put32(s, 0);
-  Put32(s, static_cast<uint32_t>(stride * height));
-  Put32(s, 2835);
-  Put32(s, 2835);
-  Put32(s, colours);
-  Put32(s, 0);
-  for (uint32_t i = 0; i < colours; ++i) {
-    s.push_back(static_cast<char>(palette[i].b));
-    s.push_back(static_cast<char>(palette[i].g));
-    s.push_back(static_cast<char>(palette[i].r));
-    s.push_back(0);
-  }
-  for (int y = height - 1; y >= 0; --y) {
-    std::string row(static_cast<size_t>(stride), '\0');
+  fixtures::BmpSpec spec{.width = width, .height = height, .bitCount = static_cast<uint16_t>(bits)};
+  if (bits <= 8)
+    for (const Rgb& c : palette) spec.table.push_back(Pack(c));
+  spec.colorsUsed = static_cast<uint32_t>(spec.table.size());
+  spec.pixels.assign(static_cast<size_t>(stride) * height, 0);
+  for (int y = height - 1, row = 0; y >= 0; --y, ++row) {  // bottom-up
+    uint8_t* out = spec.pixels.data() + static_cast<size_t>(row) * stride;
     for (int x = 0; x < width; ++x) {
       uint32_t v = pixel(x, y);
       if (bits <= 8) {
         int bit = x * bits;
-        row[static_cast<size_t>(bit / 8)] |=
-            static_cast<char>((v & ((1u << bits) - 1)) << (8 - bits - bit % 8));
+        out[bit / 8] |= static_cast<uint8_t>((v & ((1u << bits) - 1)) << (8 - bits - bit % 8));
       } else {
-        size_t at = static_cast<size_t>(x * (bits / 8));
-        row[at] = static_cast<char>(v & 0xff);
-        row[at + 1] = static_cast<char>((v >> 8) & 0xff);
-        row[at + 2] = static_cast<char>((v >> 16) & 0xff);
+        uint8_t* p = out + static_cast<size_t>(x) * (bits / 8);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
       }
     }
-    s += row;
   }
-  WriteFile(path, s);
+  WriteFile(path, fixtures::AsString(fixtures::MakeBmp(spec)));
 }
 
 std::string Probe(const std::string& file, const std::string& stream, const std::string& entry) {
@@ -76,7 +46,8 @@ std::string Probe(const std::string& file, const std::string& stream, const std:
 
 std::string ProbeErrors(const std::string& file) {
   std::string out, err;
-  int rc = RunProgram({"ffprobe", "-v", "error", "-show_packets", "-show_streams", file}, &out, &err);
+  int rc =
+      RunProgram({"ffprobe", "-v", "error", "-show_packets", "-show_streams", file}, &out, &err);
   if (rc != 0 && err.empty()) err = "ffprobe exit status " + std::to_string(rc);
   return err;
 }
@@ -93,7 +64,8 @@ std::vector<DecodedFrame> FrameMd5(const std::string& file, const std::string& s
     // stream, dts, pts, duration, size, md5
     std::vector<std::string> f;
     std::istringstream parts(line);
-    for (std::string p; std::getline(parts, p, ',');) f.push_back(p.substr(p.find_first_not_of(' ')));
+    for (std::string p; std::getline(parts, p, ',');)
+      f.push_back(p.substr(p.find_first_not_of(' ')));
     if (f.size() >= 6) frames.push_back({std::stoll(f[2]), f[5]});
   }
   return frames;
