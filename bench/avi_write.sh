@@ -5,11 +5,9 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target platform >"$build/bench-build.log" 2>&1 ||
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -DREELSMITH_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target avi_write_bench >"$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }
 work=$(mktemp -d "$build/avi-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-g++ -O2 -std=c++20 -I "$root/src" "$root/bench/avi_write_bench.cpp" \
-  "$build/src/libplatform.a" -o "$work/avi_write_bench"
-"$work/avi_write_bench" "${2:-$work}" "${1:-9}"
+"$build/bench/avi_write_bench" "${2:-$work}" "${1:-9}"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "build/build_loop.h"
-#include "build/frame_import.h"
+#include "engine/build_loop.h"
+#include "engine/frame_import.h"
 #include "image/temp_files.h"
 
 namespace {
@@ -32,8 +32,8 @@ int Import(const std::string& avi, const std::string& folder) {
   image::TempFolder = folder + "/";
   Quiet caption, l1, l2, l3;
   QuietGauge gauge;
-  build::TFrameImport import({caption, l1, l2, l3, gauge});
-  build::TFrameList list;
+  engine::TFrameImport import({caption, l1, l2, l3, gauge});
+  engine::TFrameList list;
   list.Sounds = false;
   int n = import.ImportFrames(avi, list);
   std::fprintf(stderr, "imported %d frames\n", n);
@@ -43,19 +43,19 @@ int Import(const std::string& avi, const std::string& folder) {
 int Flips(const std::string& a, const std::string& b, const std::string& out) {
   Quiet l[6];
   QuietGauge gauge;
-  build::TBuildProgress progress{l[0], l[1], l[2], l[3], l[4], l[5], gauge};
-  build::TBuildSettings settings;
-  build::PrepareBuildSettings(settings, 15, 0);
+  engine::TBuildProgress progress{l[0], l[1], l[2], l[3], l[4], l[5], gauge};
+  engine::TBuildSettings settings;
+  engine::PrepareBuildSettings(settings, 15, 0);
   settings.AskForCompression = false;
-  build::TIntegerList counts;
+  engine::TIntegerList counts;
   counts.Append(1000000);
   counts.Append(1);
   image::TDIBObject dib;
   auto start = std::chrono::steady_clock::now();
-  build::BuildFromList(out, {a, b}, progress, counts, settings, dib);
+  engine::BuildFromList(out, {a, b}, progress, counts, settings, dib);
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("flip counts 1000000 and 1: %.3f s\n", s);
-  return build::BuildCancelled ? 1 : 0;
+  return engine::BuildCancelled ? 1 : 0;
 }
 
 }  // namespace

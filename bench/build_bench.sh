@@ -12,7 +12,7 @@ mkdir -p "$work"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -DREELSMITH_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target reelsmith reelsmith_bench >/dev/null 2>&1
-exe="$build/src/reelsmith"
+exe="$build/src/app/reelsmith"
 tool="$build/bench/reelsmith_bench"
 
 if [ ! -f "$work/f$(printf %03d "$frames").jpg" ]; then

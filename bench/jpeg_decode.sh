@@ -4,12 +4,10 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target image >"$build/bench-build.log" 2>&1 ||
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -DREELSMITH_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target jpeg_decode_bench >"$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-g++ -O2 -std=c++20 -I "$root/src" "$root/bench/jpeg_decode_bench.cpp" \
-  "$build/src/libimage.a" "$build/src/libplatform.a" -ljpeg -o "$work/jpeg_decode_bench"
 ffmpeg -v error -f lavfi -i testsrc2=size=1280x720,noise=alls=20:allf=t -frames:v 1 "$work/x.jpg"
-"$work/jpeg_decode_bench" "$work/x.jpg" "${1:-50}"
+"$build/bench/jpeg_decode_bench" "$work/x.jpg" "${1:-50}"

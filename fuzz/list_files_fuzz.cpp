@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "build/list_files.h"
+#include "engine/list_files.h"
 #include "platform/services/scripted_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,11 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ui.calls.clear();
   std::string text(reinterpret_cast<const char*>(data), size);
 
-  build::TFrameList list;
+  engine::TFrameList list;
   platform::ScriptedStatusText caption;
-  build::AddListText(text, list, caption);
+  engine::AddListText(text, list, caption);
 
-  build::TTextListReader reader;
+  engine::TTextListReader reader;
   if (std::FILE* f = size ? fmemopen(text.data(), text.size(), "rb") : nullptr) {
     reader.Open(f);
     std::string line;

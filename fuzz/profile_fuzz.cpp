@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/profile/profile.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

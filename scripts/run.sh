@@ -11,4 +11,4 @@ if ! { cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_
   cat "$log" >&2
   exit 1
 fi
-exec "$root/build/src/reelsmith" "$@"
+exec "$root/build/src/app/reelsmith" "$@"

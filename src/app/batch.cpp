@@ -7,8 +7,9 @@
 
 #include "app/batch_build.h"
 #include "app/params_file.h"
-#include "build/compressors.h"
-#include "platform/text.h"
+#include "engine/compressors.h"
+#include "platform/base/text.h"
+#include "platform/services/services.h"
 
 namespace app {
 
@@ -31,8 +32,8 @@ void TakeTargetNames(const std::vector<std::string>& args, TBatchRun& run) {
 }
 
 void LoadBatchSettings(const platform::Profile& profile, TBatchRun& run) {
-  build::TBuildSettings& s = run.Settings;
-  s = build::TBuildSettings{};
+  engine::TBuildSettings& s = run.Settings;
+  s = engine::TBuildSettings{};
   // The rate box holds 1..10000 whatever the file says.
   int32_t fps = std::clamp(profile.ReadInteger("Application", "FPS", 15), 1, 10000);
   run.AutoPlay = profile.ReadBool("Application", "Spawn", true);
@@ -41,12 +42,12 @@ void LoadBatchSettings(const platform::Profile& profile, TBatchRun& run) {
   s.KeyFrames = profile.ReadBool("AVI", "KeyFrames", true);
   s.InsertAudio = profile.ReadBool("AVI", "InsertAudioFile", false);
   s.AudioFileName = profile.ReadString("AVI", "AudioFileName", "");
-  build::PrepareBuildSettings(s, fps, 0);
+  engine::PrepareBuildSettings(s, fps, 0);
 }
 
 namespace {
 
-void SetBits(build::TBuildSettings& s, int32_t bits) {
+void SetBits(engine::TBuildSettings& s, int32_t bits) {
   switch (bits) {
     case 1: case 4: case 8: case 16: case 24: case 32:
       s.BitsPerPixel = static_cast<int8_t>(bits);
@@ -67,7 +68,7 @@ void ApplyOption(const std::string& arg, TBatchRun& run, const TBatchActions& ac
   auto eq = arg.find('=');
   std::string name = UpperCase(arg.substr(0, eq));
   std::string value = arg.substr(eq + 1);  // keeps its case: Linux paths are case-sensitive
-  build::TBuildSettings& s = run.Settings;
+  engine::TBuildSettings& s = run.Settings;
   if (name == "COMPRESSOR") {
     if (value == "?") {
       s.AskForCompression = true;
@@ -121,14 +122,15 @@ TBatchRun PrepareBatchRun(const std::vector<std::string>& args, const platform::
 int RunBatch(const std::vector<std::string>& args) {
   TBatchActions actions;
   actions.WriteParams = [](bool open) { WriteParamsFile(ProgramFolder(), open); };
-  actions.WriteCompressors = [](bool open) { build::WriteCompressorList(open); };
+  actions.WriteCompressors = [](bool open) { engine::WriteCompressorList(open); };
   actions.FindCompressor = [](const std::string& code) -> std::optional<std::string> {
-    build::TCompressors catalogue;
+    engine::TCompressors catalogue;
     std::string spelling = catalogue.Spelling(code);
     if (spelling.empty()) return std::nullopt;
     return spelling;
   };
-  platform::Profile profile(platform::Profile::DefaultPath());
+  platform::Profile profile(platform::Profile::DefaultPath(),
+                           [](const std::string& m) { platform::services().ShowMessage(m); });
   TBatchRun run;
   try {
     run = PrepareBatchRun(args, profile, actions);

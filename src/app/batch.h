@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "build/build_settings.h"
+#include "engine/build_settings.h"
 #include "platform/profile/profile.h"
 
 namespace app {
@@ -15,7 +15,7 @@ namespace app {
 struct TBatchRun {
   std::string ListFile;  // set only when it names an existing file
   std::string AviName;
-  build::TBuildSettings Settings;
+  engine::TBuildSettings Settings;
   bool AutoPlay = true;
   bool HaveNames() const { return !ListFile.empty() && !AviName.empty(); }
 };

@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "build/build_loop.h"
+#include "engine/build_loop.h"
 #include "image/dib_object.h"
 #include "image/jpeg.h"
 #include "image/temp_files.h"
@@ -22,7 +22,7 @@ void OnInterrupt(int) {
 class BatchServices : public platform::ConsoleServices {
  public:
   void ProcessMessages() override {
-    if (g_interrupted) build::BuildCancelled = true;
+    if (g_interrupted) engine::BuildCancelled = true;
   }
 };
 
@@ -30,7 +30,7 @@ class BatchServices : public platform::ConsoleServices {
 struct ConsoleProgress {
   platform::ConsoleStatusText fileName, buildNumber, decode, comment, fileSize, palette;
   platform::ConsoleGauge gauge;
-  build::TBuildProgress Controls() {
+  engine::TBuildProgress Controls() {
     return {fileName, buildNumber, decode, comment, fileSize, palette, gauge};
   }
 };
@@ -49,14 +49,14 @@ bool RunBatchBuild(TBatchRun& run, const platform::Profile& profile) {
   auto previous = std::signal(SIGINT, OnInterrupt);
 
   ConsoleProgress progress;
-  build::TBuildProgress controls = progress.Controls();
+  engine::TBuildProgress controls = progress.Controls();
   {
     image::TDIBObject dib;
-    build::BuildFromTextList(run.AviName, run.ListFile, controls, run.Settings, dib);
+    engine::BuildFromTextList(run.AviName, run.ListFile, controls, run.Settings, dib);
   }
   progress.gauge.Hide();
   std::signal(SIGINT, previous);
-  bool finished = !build::BuildCancelled;
+  bool finished = !engine::BuildCancelled;
   if (finished && run.AutoPlay && platform::DisplayAvailable()) {
     controls.CommentLabel.SetCaption("Starting MultiMedia Player ...");
     console.OpenWithDefaultApp(run.AviName);

@@ -1,6 +1,6 @@
 #include "app/params_file.h"
 
-#include "build/text_listing.h"
+#include "engine/text_listing.h"
 
 namespace app {
 
@@ -86,7 +86,7 @@ const std::vector<std::string>& UsageLines() {
 }
 
 std::string WriteParamsFile(const std::string& folder, bool open) {
-  return build::WriteListingFile(folder, "PARAMS.TXT", UsageLines(), open);
+  return engine::WriteListingFile(folder, "PARAMS.TXT", UsageLines(), open);
 }
 
 }  // namespace app

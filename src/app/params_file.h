@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "build/text_listing.h"
+#include "engine/text_listing.h"
 
 namespace app {
 
-using build::FileWriteError;
-using build::ProgramFolder;
+using engine::FileWriteError;
+using engine::ProgramFolder;
 
 const std::vector<std::string>& UsageLines();
 

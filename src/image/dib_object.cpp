@@ -5,7 +5,7 @@
 #include "image/jpeg.h"
 #include "image/targa_file.h"
 #include "image/temp_files.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 namespace image {
 

@@ -7,7 +7,7 @@
 #include "image/jpeg.h"
 #include "image/jpeg_bmp.h"
 #include "image/jpeg_internal.h"
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 
 namespace image {
 

@@ -12,7 +12,7 @@
 
 #include <jpeglib.h>
 
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 
 namespace image::jpeg_detail {
 

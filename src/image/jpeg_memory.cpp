@@ -6,7 +6,7 @@
 
 #include "image/jpeg_internal.h"
 #include "image/packed_dib.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 namespace image::jpeg_detail {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <utility>
 
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 namespace image {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 #include "platform/gdi/bitmap.h"
 
 namespace image {

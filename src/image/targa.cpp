@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "image/jpeg_bmp.h"
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 
 namespace image {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "platform/services/services.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 namespace image {
 

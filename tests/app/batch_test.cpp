@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/params_file.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 #include "support/test_support.h"
 
 using app::TBatchActions;

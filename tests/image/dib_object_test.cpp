@@ -7,7 +7,7 @@
 #include "support/bmp_fixtures.h"
 #include "image/temp_files.h"
 #include "platform/services/scripted_services.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 #include "support/test_support.h"
 
 using testing_support::ReadFile;

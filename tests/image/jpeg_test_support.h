@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "support/bmp_fixtures.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 #include "support/test_support.h"
 
 using fixtures::BmpSpec;

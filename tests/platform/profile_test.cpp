@@ -71,7 +71,8 @@ TEST(Profile, AFailedWriteIsReported) {
   WriteFile(dir.File("plain"), "not a folder");
   platform::ScriptedServices ui;
   platform::ScopedServices scope(ui);
-  Profile p(dir.File("plain/Reelsmith.ini"));
+  Profile p(dir.File("plain/Reelsmith.ini"),
+            [&](const std::string& message) { ui.ShowMessage(message); });
   EXPECT_FALSE(p.WriteInteger("Application", "FPS", 15));
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unable to write to " + p.Path()});
 }

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 
 namespace vcm_test {
 

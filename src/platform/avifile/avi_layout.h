@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 #include "platform/avifile/riff_io.h"
 
 namespace platform::riff {

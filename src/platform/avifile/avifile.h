@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 
 namespace platform {
 

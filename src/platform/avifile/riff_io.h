@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 
 namespace platform::riff {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/avifile/compressed_stream.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 #include "platform/vcm/compressors.h"
 
 namespace platform {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/avifile/avifile.h"
-#include "platform/services/seam.h"
+#include "platform/base/seam.h"
 
 namespace platform {
 

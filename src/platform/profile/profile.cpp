@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/services/services.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 namespace platform {
 namespace {
@@ -147,7 +146,8 @@ bool ReplaceAtomically(const std::string& target, const std::string& data) {
 
 }  // namespace
 
-Profile::Profile(std::string path) : path_(std::move(path)) {}
+Profile::Profile(std::string path, Reporter report)
+    : path_(std::move(path)), report_(std::move(report)) {}
 
 std::string Profile::DefaultPath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -213,7 +213,7 @@ bool Profile::WriteString(const std::string& section, const std::string& key,
     for (const Line& l : lines) out += l.text + l.end;
     ok = ReplaceAtomically(path_, out);
   }
-  if (!ok) services().ShowMessage("Unable to write to " + path_);
+  if (!ok && report_) report_("Unable to write to " + path_);
   return ok;
 }
 

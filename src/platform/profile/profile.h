@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -12,7 +13,10 @@ class Profile {
  public:
   static constexpr size_t kMaxString = 1023;
 
-  explicit Profile(std::string path);
+  // Told the text of a failed write ("Unable to write to <file>"); the program shows it.
+  using Reporter = std::function<void(const std::string& message)>;
+
+  explicit Profile(std::string path, Reporter report = {});
   // $XDG_CONFIG_HOME/Reelsmith.ini, or ~/.config/Reelsmith.ini.
   static std::string DefaultPath();
 
@@ -30,13 +34,14 @@ class Profile {
   static std::string ReadStringFrom(const std::string& text, const std::string& section,
                                     const std::string& key, const std::string& fallback);
 
-  // On failure "Unable to write to <file>" is shown through the services and false returned.
+  // On failure "Unable to write to <file>" goes to the reporter and false is returned.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
   bool WriteBool(const std::string& section, const std::string& key, bool value);
 
  private:
   std::string path_;
+  Reporter report_;
 };
 
 }  // namespace platform

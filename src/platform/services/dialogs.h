@@ -2,7 +2,7 @@
 // the answers; without a user interface every dialog is cancelled.
 #pragma once
 
-#include "platform/services/seam.h"
+#include "platform/base/seam.h"
 
 #include <deque>
 #include <string>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/seam.h"
+#include "platform/base/seam.h"
 
 namespace platform {
 

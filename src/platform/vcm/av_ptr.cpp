@@ -1,6 +1,6 @@
 #include "platform/vcm/av_ptr.h"
 
-#include "platform/cores.h"
+#include "platform/base/cores.h"
 
 #include <algorithm>
 #include <thread>

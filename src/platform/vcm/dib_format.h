@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 
 namespace platform {
 

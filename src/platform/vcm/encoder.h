@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/avifile/avi_types.h"
+#include "platform/base/avi_types.h"
 #include "platform/vcm/av_ptr.h"
 
 namespace platform {

@@ -1,0 +1,137 @@
+#include "engine/frame_import.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/parallel_frames.h"
+#include "image/dib_object.h"
+#include "image/jpeg.h"
+#include "image/temp_files.h"
+#include "platform/base/cores.h"
+
+namespace engine {
+namespace {
+
+// Writes the imported frames on a thread of its own while the next ones are decoded. Frames wait
+// in a short queue, so memory stays bounded however long the AVI is.
+class TFrameSaver {
+ public:
+  TFrameSaver() : thread_([this] { Run(); }) {}
+  ~TFrameSaver() { Finish(); }
+
+  // The BMP file data of one frame, to be written under name (as JPEG for a ".JPG" name).
+  void Save(size_t index, std::string name, std::vector<uint8_t> bmp) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return queue_.size() < kQueued; });
+    queue_.push_back({index, std::move(name), std::move(bmp)});
+    work_.notify_one();
+  }
+  // Waits for every queued frame; then Saved() tells which were written.
+  void Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      if (done_) return;
+      done_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+  const std::vector<bool>& Saved() const { return saved_; }
+
+ private:
+  static constexpr size_t kQueued = 4;
+  struct Item {
+    size_t index;
+    std::string name;
+    std::vector<uint8_t> bmp;
+  };
+
+  static bool Write(const Item& item) {
+    try {
+      if (image::UpperExtension(item.name) == ".JPG") {
+        std::vector<uint8_t> jpeg;
+        if (!image::EncodeJPEGStream(item.bmp, jpeg)) return false;
+        image::WriteWholeFile(item.name, jpeg);
+      } else {
+        image::WriteWholeFile(item.name, item.bmp);
+      }
+      return true;
+    } catch (const image::FileError&) {
+      return false;  // a frame that cannot be saved is skipped
+    }
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return done_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      Item item = std::move(queue_.front());
+      queue_.pop_front();
+      room_.notify_one();
+      lock.unlock();
+      bool ok = Write(item);
+      lock.lock();
+      if (saved_.size() <= item.index) saved_.resize(item.index + 1, false);
+      saved_[item.index] = ok;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::deque<Item> queue_;
+  std::vector<bool> saved_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
+  image::ShowStatus(&controls_.Label3, "File: Opening " + aviName + " ... ");
+  image::ShowStatus(&controls_.Label1, "Importing Image: ?");
+  image::ShowStatus(&controls_.Label2, "Total Images: ?");
+  controls_.Caption.SetCaption("Importing");
+  names_.clear();
+  std::vector<std::string> tried;
+  {
+    TFrameSaver saver;
+    if (reader_.Open(aviName) && reader_.HasVideo) {
+      image::ShowStatus(&controls_.Label3, "File: " + aviName);
+      image::ShowStatus(&controls_.Label2, "Total Images: " + std::to_string(reader_.FrameCount));
+      // Frames that depend on no other decode side by side; the rest in order, here.
+      std::unique_ptr<TParallelFrames> ahead;
+      unsigned threads = std::min(platform::UsableCores(), 5u);
+      if (threads > 1 && EveryFrameIsKey(reader_.VideoStream, reader_.FrameCount))
+        ahead = std::make_unique<TParallelFrames>(aviName, reader_.FrameCount, threads - 1);
+      for (int32_t i = 0; i < reader_.FrameCount; ++i) {
+        int percent = static_cast<int>(static_cast<double>(i + 1) / reader_.FrameCount * 100);
+        if (percent > 0) controls_.Gauge1.SetProgress(percent);
+        std::string name = image::MakeTempFileName();
+        image::ShowStatus(&controls_.Label1, "Importing Image: " + std::to_string(i + 1));
+        image::TPackedDIB picture;
+        std::vector<uint8_t> bmp;
+        bool got =
+            ahead ? ahead->Take(i, bmp) : reader_.GetFrame(i, picture) && picture.SaveToStream(bmp);
+        if (got) {
+          saver.Save(tried.size(), name, std::move(bmp));
+          tried.push_back(name);
+        }
+        platform::services().ProcessMessages();
+        if (Cancelled) break;
+      }
+    }
+    saver.Finish();
+    for (size_t k = 0; k < tried.size(); ++k)
+      if (k < saver.Saved().size() && saver.Saved()[k]) names_.push_back(tried[k]);
+  }
+  reader_.Close();
+  for (const std::string& name : names_) list.AppendFrame(name);
+  return static_cast<int>(names_.size());
+}
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+#include "engine/build_loop.h"
+
+#include <algorithm>
+
+#include "build_fixture.h"
+#include "platform/avifile/save_options.h"
+#include "support/test_support.h"
+
+using namespace engine_testing;
+using testing_support::FrameMd5;
+using testing_support::Probe;
+using testing_support::ProbeErrors;
+
+namespace {
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+}  // namespace
+
+TEST_F(BuildTest, FlipCountsPlaceEachImageAndTheLastKeepsItsFrames) {
+  ListBuild({Solid("a.bmp", kRed), Solid("b.bmp", kGreen), Solid("c.bmp", kBlue)}, {3, 1, 2});
+  EXPECT_FALSE(engine::BuildCancelled);
+  EXPECT_EQ(ProbeErrors(Avi()), "");
+  EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0, 3, 4}));
+  EXPECT_EQ(Probe(Avi(), "v:0", "nb_frames"), "6");
+  EXPECT_EQ(CentreColours(Avi()), (std::vector<Rgb>{kRed, kGreen, kBlue}));
+
+  EXPECT_EQ(fileName.Caption(), "Building out.avi");
+  EXPECT_TRUE(Contains(comment.history, "Writing Images."));
+  EXPECT_EQ(number.history,
+            (std::vector<std::string>{"Image:  1 out of 3", "Image:  2 out of 3",
+                                      "Image:  3 out of 3"}));
+  EXPECT_EQ(gauge.history, (std::vector<int>{33, 66, 100}));
+  EXPECT_EQ(fileSize.history.front(), "File Size: 0KB");  // 384 bytes so far
+  EXPECT_EQ(fileSize.Caption(), "File Size: 1KB");
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(BuildTest, OneImageWithFlipCountTenIsTenFramesLong) {
+  ListBuild({Solid("a.bmp", kRed)}, {10});
+  EXPECT_EQ(Probe(Avi(), "v:0", "nb_frames"), "10");
+  EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0}));
+}
+
+TEST_F(BuildTest, MissingImagesAreSkippedAndTheirFramesLost) {
+  std::string gone = dir.File("gone.bmp"), alsoGone = dir.File("also-gone.bmp");
+  ListBuild({gone, Solid("a.bmp", kRed), alsoGone, Solid("b.bmp", kBlue)}, {1, 2, 4, 1});
+  EXPECT_EQ(number.history.front(), "Image:  2 out of 4");
+  EXPECT_TRUE(Contains(comment.history, "Can't find " + alsoGone));
+  EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0, 2}));
+  EXPECT_EQ(Probe(Avi(), "v:0", "nb_frames"), "3");
+
+  ListBuild({gone, alsoGone}, {1, 1});
+  EXPECT_EQ(ui.Messages().back(), "Unable to locate any image file that exits.");
+  EXPECT_TRUE(engine::BuildCancelled);
+}
+
+TEST_F(BuildTest, AnImageThatDoesNotLoadIsReported) {
+  std::string bad = dir.File("bad.bmp");
+  testing_support::WriteFile(bad, "not a bitmap at all");
+  ListBuild({bad}, {1});
+  EXPECT_EQ(ui.Messages(),
+            std::vector<std::string>{"Unable to load the first image.\nConstruction terminated."});
+  EXPECT_TRUE(engine::BuildCancelled);
+
+  ui.calls.clear();
+  ListBuild({Solid("a.bmp", kRed), bad, Solid("b.bmp", kBlue)}, {1, 1, 1});
+  EXPECT_TRUE(Contains(comment.history, "Unable to load " + bad));
+  EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0, 1}));
+}
+
+TEST_F(BuildTest, EveryColourDepthDecodesToTheColoursOfItsFrames) {
+  struct Case {
+    int bits;
+    int tolerance;
+  } cases[] = {{1, 0}, {4, 0}, {8, 0}, {16, 8}, {24, 0}, {32, 0}};
+  for (const Case& c : cases) {
+    settings.BitsPerPixel = static_cast<int8_t>(c.bits);
+    settings.FrameWidth = settings.FrameHeight = 0;
+    Rgb second = c.bits == 1 ? kBlack : kBlue;
+    ListBuild({Solid("a.bmp", kWhite), Solid("b.bmp", second)}, {1, 1});
+    ASSERT_EQ(ProbeErrors(Avi()), "") << c.bits;
+    auto colours = CentreColours(Avi());
+    ASSERT_EQ(colours.size(), 2u) << c.bits;
+    EXPECT_TRUE(Near(colours[0], kWhite, c.tolerance)) << c.bits;
+    EXPECT_TRUE(Near(colours[1], second, c.tolerance)) << c.bits;
+  }
+}
+
+TEST_F(BuildTest, PaletteChangesAreRecordedFromTheirFrameOn) {
+  settings.BitsPerPixel = 8;
+  std::vector<std::string> images = {Solid("a.bmp", kRed, 8), Solid("b.bmp", kGreen, 8),
+                                     Solid("c.bmp", kBlue, 8)};
+  ListBuild(images, {1, 2, 1});
+  EXPECT_EQ(palette.history,
+            (std::vector<std::string>{"New palette at #1", "New palette at #3"}));
+  EXPECT_EQ(ProbeErrors(Avi()), "");
+  EXPECT_EQ(CentreColours(Avi()), (std::vector<Rgb>{kRed, kGreen, kBlue}));
+
+  palette.history.clear();
+  settings.WritePaletteChanges = false;
+  ListBuild(images, {1, 2, 1});
+  EXPECT_TRUE(palette.history.empty());
+}
+
+TEST_F(BuildTest, CancelKeepsAValidShorterFileWithoutAudio) {
+  settings.InsertAudio = true;
+  settings.AudioFileName = dir.File("none.wav");
+  int images = 0;
+  ui.onProcessMessages = [&] {
+    if (++images == 3) engine::BuildCancelled = true;  // the second written image
+  };
+  ListBuild({Solid("a.bmp", kRed), Solid("b.bmp", kGreen), Solid("c.bmp", kBlue)}, {1, 1, 1});
+  EXPECT_TRUE(engine::BuildCancelled);
+  EXPECT_EQ(ProbeErrors(Avi()), "");
+  EXPECT_EQ(SamplePositions(Avi()).size(), 2u);
+  EXPECT_TRUE(ui.Messages().empty());  // no audio was tried
+}
+
+TEST_F(BuildTest, CompressorCodesBuildDecodableFilesAndUnknownCodesFallBack) {
+  struct Case {
+    const char* code;
+    const char* codec;
+  } cases[] = {{"MJPG", "mjpeg"}, {"msvc", "msvideo1"}, {"ZZZZ", "rawvideo"}};
+  for (const Case& c : cases) {
+    ui.calls.clear();
+    settings.UseCompressorCode = true;
+    settings.CompressorCode = c.code;
+    settings.FrameWidth = settings.FrameHeight = 0;
+    ListBuild({Solid("a.bmp", kRed), Solid("b.bmp", kBlue)}, {2, 1});
+    EXPECT_EQ(ProbeErrors(Avi()), "") << c.code;
+    EXPECT_EQ(Probe(Avi(), "v:0", "codec_name"), c.codec) << c.code;
+    auto colours = CentreColours(Avi());
+    ASSERT_EQ(colours.size(), 2u) << c.code;
+    EXPECT_TRUE(Near(colours[0], kRed, 24) && Near(colours[1], kBlue, 24)) << c.code;
+    if (std::string(c.code) == "ZZZZ") {
+      EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unable to make stream compressed."});
+    }
+  }
+}
+
+TEST_F(BuildTest, TextListBuildCountsNamesAndReportsOnlyAMissingLastLine) {
+  std::string list = dir.File("list.txt");
+  std::string a = Solid("a.bmp", kRed), b = Solid("b.bmp", kBlue);
+  testing_support::WriteFile(list, dir.File("x.bmp") + "\r\n" + a + "\n" + dir.File("y.bmp") +
+                                       "\r\n" + b + "\r\n" + dir.File("z.bmp") + "\r\n");
+  engine::BuildFromTextList(Avi(), list, Progress(), settings, dib);
+  EXPECT_EQ(number.history, (std::vector<std::string>{"Adding #1", "Adding #2"}));
+  EXPECT_FALSE(Contains(comment.history, "Can't find " + dir.File("y.bmp")));
+  EXPECT_EQ(comment.Caption(), "Can't find " + dir.File("z.bmp"));
+  EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0, 1}));
+
+  engine::BuildFromTextList(Avi(), dir.File("nolist.txt"), Progress(), settings, dib);
+  EXPECT_EQ(ui.Messages().back(), dir.File("nolist.txt") + " does not exist.");
+  testing_support::WriteFile(list, std::string("\x01\xff\x00garbage\r\n\x1a", 13));
+  engine::BuildFromTextList(Avi(), list, Progress(), settings, dib);
+  EXPECT_EQ(ui.Messages().back(), "Unable to locate any image file that exits.");
+}
+
+TEST_F(BuildTest, SelectionBuildUsesTheSelectedEntriesInOrder) {
+  std::vector<std::string> names = {Solid("a.bmp", kRed), dir.File("gone.bmp"),
+                                    Solid("b.bmp", kGreen), Solid("c.bmp", kBlue)};
+  engine::TIntegerList counts;
+  for (int c : {1, 1, 3, 1}) counts.Append(c);
+  engine::BuildFromSelection(Avi(), names, {1, 2, 3}, Progress(), counts, settings, dib);
+  EXPECT_EQ(number.history, (std::vector<std::string>{"Adding Image:  3", "Adding Image:  4"}));
+  EXPECT_EQ(gauge.history, (std::vector<int>{33, 66}));
+  EXPECT_TRUE(Contains(comment.history, "Can't find " + dir.File("gone.bmp")));
+  EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0, 3}));
+
+  ui.calls.clear();
+  engine::BuildFromSelection(Avi(), names, {}, Progress(), counts, settings, dib);
+  EXPECT_TRUE(engine::BuildCancelled);
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(BuildTest, WithoutConversionImagesKeepTheirOwnFormat) {
+  settings.ConvertFormat = false;
+  settings.BitsPerPixel = 16;
+  ListBuild({Solid("a.bmp", kRed, 24), Solid("b.bmp", kGreen, 24)}, {1, 1});
+  EXPECT_EQ(Probe(Avi(), "v:0", "pix_fmt"), "bgr24");
+  EXPECT_EQ(CentreColours(Avi()), (std::vector<Rgb>{kRed, kGreen}));
+}
+
+TEST_F(BuildTest, TheCompressionDialogDecidesOrCancelsAndIsNeverAskedBelow8Bits) {
+  platform::ScriptedSaveOptionsDialog dialog;
+  platform::ScopedSaveOptionsDialog scope(dialog);
+  settings.AskForCompression = true;
+  std::vector<std::string> images = {Solid("a.bmp", kRed), Solid("b.bmp", kBlue)};
+
+  dialog.Add({true, platform::mmioStringToFOURCC("MJPG"), 9000});
+  ListBuild(images, {1, 1});
+  EXPECT_EQ(Probe(Avi(), "v:0", "codec_name"), "mjpeg");
+  EXPECT_FALSE(engine::BuildCancelled);
+
+  dialog.Add({false, 0, 0});  // the user cancels: no message, the build stops
+  ListBuild(images, {1, 1});
+  EXPECT_TRUE(engine::BuildCancelled);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(dialog.calls.size(), 2u);
+
+  settings.BitsPerPixel = 4;
+  ListBuild(images, {1, 1});
+  EXPECT_EQ(dialog.calls.size(), 2u);  // 4-bit videos are never compressed
+  EXPECT_EQ(Probe(Avi(), "v:0", "codec_name"), "rawvideo");
+}

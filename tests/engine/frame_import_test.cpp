@@ -1,0 +1,121 @@
+// Importing AVIs made by ffmpeg: the saved images hold the pixels ffmpeg decodes.
+#include "engine/frame_import.h"
+
+#include <cmath>
+
+#include "build_fixture.h"
+#include "image/temp_files.h"
+
+using namespace engine_testing;
+using testing_support::DecodeFrames;
+using testing_support::RunProgram;
+
+namespace {
+
+class FrameImport : public BuildTest {
+ protected:
+  FrameImport() {
+    image::TempFileExt = ".BMP";
+    image::InitTempFiles();
+  }
+  ~FrameImport() override {
+    image::DeleteTempFiles();
+    image::TempFileExt = ".BMP";
+  }
+  std::string MakeAvi(const std::string& name, std::vector<std::string> codec) {
+    std::string path = dir.File(name);
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "testsrc2=size=64x48:rate=5", "-frames:v", "10"};
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.push_back(path);
+    EXPECT_EQ(RunProgram(args), 0) << name;
+    return path;
+  }
+  engine::TImportControls Controls() { return {caption, label1, label2, label3, importGauge}; }
+
+  platform::ScriptedStatusText caption, label1, label2, label3;
+  platform::ScriptedGauge importGauge;
+  engine::TFrameList list;
+};
+
+double Psnr(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+  double se = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    se += std::pow(a[i].r - b[i].r, 2) + std::pow(a[i].g - b[i].g, 2) + std::pow(a[i].b - b[i].b, 2);
+  if (se == 0) return 99;
+  return 10 * std::log10(255.0 * 255 * 3 * a.size() / se);
+}
+
+}  // namespace
+
+TEST_F(FrameImport, EveryFrameBecomesAnImageWithTheDecodedPixels) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> codec;
+    double minPsnr;
+  } cases[] = {
+      {"pal8.avi", {"-c:v", "rawvideo", "-pix_fmt", "pal8"}, 99},
+      {"bgr24.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"}, 99},
+      {"mjpeg.avi", {"-c:v", "mjpeg", "-q:v", "3"}, 40},
+      {"mpeg4.avi", {"-c:v", "mpeg4", "-q:v", "3"}, 40},
+  };
+  for (const Case& c : cases) {
+    std::string avi = MakeAvi(c.name, c.codec);
+    list.Clear();
+    engine::TFrameImport import(Controls());
+    ASSERT_EQ(import.ImportFrames(avi, list), 10) << c.name;
+    ASSERT_EQ(list.Count(), 10);
+    EXPECT_EQ(list.Counts().Get(9), 1);
+    EXPECT_EQ(importGauge.Progress(), 100);
+    EXPECT_EQ(label2.Caption(), "Total Images: 10");
+    EXPECT_EQ(label1.history.front(), "Importing Image: ?");
+    auto expected = DecodeFrames(avi, 64, 48);
+    ASSERT_EQ(expected.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+      const std::string& bmp = list.Entry(i);
+      EXPECT_EQ(bmp.substr(bmp.size() - 4), ".BMP");
+      auto got = DecodeFrames(bmp, 64, 48);
+      ASSERT_EQ(got.size(), 1u) << bmp;
+      EXPECT_GE(Psnr(got[0], expected[static_cast<size_t>(i)]), c.minPsnr) << c.name << " " << i;
+    }
+  }
+}
+
+TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
+  image::TempFileExt = ".JPG";
+  std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
+  engine::TFrameImport import(Controls());
+  ASSERT_EQ(import.ImportFrames(avi, list), 10);
+  for (const std::string& name : list.Entries()) {
+    EXPECT_EQ(name.substr(name.size() - 4), ".JPG");
+    std::string out;
+    EXPECT_EQ(RunProgram({"djpeg", "-bmp", "-outfile", dir.File("check.bmp"), name}, nullptr, &out), 0);
+  }
+}
+
+TEST_F(FrameImport, CancelKeepsWhatWasImportedAndBadFilesImportNothing) {
+  std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
+  engine::TFrameImport import(Controls());
+  int frames = 0;
+  ui.onProcessMessages = [&] {
+    if (++frames == 3) import.Cancelled = true;
+  };
+  EXPECT_EQ(import.ImportFrames(avi, list), 3);
+  EXPECT_EQ(list.Count(), 3);
+
+  ui.onProcessMessages = nullptr;
+  std::string junk = dir.File("junk.avi");
+  testing_support::WriteFile(junk, "this is no AVI");
+  engine::TFrameImport again(Controls());
+  EXPECT_EQ(again.ImportFrames(junk, list), 0);
+  EXPECT_EQ(ui.Messages().back(), "Reader: Unable to Open " + junk);
+
+  std::string audioOnly = dir.File("audio.avi");
+  ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-c:a",
+                        "pcm_s16le", audioOnly}),
+            0);
+  size_t messages = ui.Messages().size();
+  EXPECT_EQ(again.ImportFrames(audioOnly, list), 0);
+  EXPECT_EQ(ui.Messages().size(), messages);  // passed over without a message
+  EXPECT_EQ(list.Count(), 3);
+}

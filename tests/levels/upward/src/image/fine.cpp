@@ -1,0 +1,2 @@
+#include "image/fine.h"
+#include "platform/gdi/bitmap.h"
