@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/list_files.h"
-#include "platform/services/scripted_services.h"
+#include "support/scripted_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static platform::ScriptedServices ui;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/build_loop.h"
-#include "platform/services/scripted_services.h"
+#include "support/scripted_services.h"
 #include "support/media_judge.h"
 #include "support/test_support.h"
 

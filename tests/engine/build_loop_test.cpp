@@ -4,6 +4,7 @@
 
 #include "build_fixture.h"
 #include "platform/avifile/save_options.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_support.h"
 
 using namespace engine_testing;

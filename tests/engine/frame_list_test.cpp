@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/list_files.h"
-#include "platform/services/scripted_services.h"
+#include "support/scripted_services.h"
 #include "support/test_support.h"
 
 using engine::TFrameList;

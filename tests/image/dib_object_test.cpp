@@ -6,7 +6,8 @@
 
 #include "support/bmp_fixtures.h"
 #include "image/temp_files.h"
-#include "platform/services/scripted_services.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_services.h"
 #include "platform/base/text.h"
 #include "support/test_support.h"
 

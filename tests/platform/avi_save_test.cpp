@@ -8,6 +8,7 @@
 #include "platform/avifile/save_options.h"
 #include "platform/vcm/compressors.h"
 #include "platform/vcm_pictures_test.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_support.h"
 
 using namespace platform;

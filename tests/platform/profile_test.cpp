@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/services/scripted_services.h"
+#include "support/scripted_services.h"
 #include "support/test_support.h"
 
 using platform::Profile;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/services/console_services.h"
-#include "platform/services/scripted_services.h"
+#include "support/scripted_services.h"
 
 namespace {
 std::string Contents(std::FILE* f) {

@@ -35,23 +35,6 @@ int32_t AVISaveOptions(void* owner, uint32_t flags, int32_t count, PAVISTREAM* s
   return saveOptionsDialog().Choose(owner, flags, count, streams, options) ? 1 : 0;
 }
 
-bool ScriptedSaveOptionsDialog::Choose(void*, uint32_t flags, int32_t count, PAVISTREAM* streams,
-                                       AVICOMPRESSOPTIONS** options) {
-  calls.push_back({flags, count});
-  if (answers_.empty()) return false;
-  const Answer a = answers_.front();
-  answers_.pop_front();
-  if (!a.confirm) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    if (!IsVideo(streams[i])) continue;
-    options[i]->fccType = streamtypeVIDEO;
-    options[i]->fccHandler = a.videoHandler;
-    if (a.quality) options[i]->dwQuality = a.quality;
-    options[i]->dwFlags |= AVICOMPRESSF_VALID;
-  }
-  return true;
-}
-
 ConsoleSaveOptionsDialog::ConsoleSaveOptionsDialog()
     : in_(&std::cin), out_(&std::cerr), interactive_(isatty(0) && isatty(2)) {}
 

@@ -38,28 +38,6 @@ using ScopedSaveOptionsDialog = Seam<SaveOptionsDialog>::Scoped;
 int32_t AVISaveOptions(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
                        AVICOMPRESSOPTIONS** options);
 
-// For tests: each call takes the next scripted answer; with none left it cancels.
-class ScriptedSaveOptionsDialog : public SaveOptionsDialog {
- public:
-  struct Answer {
-    bool confirm = true;
-    FOURCC videoHandler = 0;  // written into the options of every video stream
-    uint32_t quality = 0;     // likewise, when not 0
-  };
-  void Add(Answer a) { answers_.push_back(a); }
-  bool Choose(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
-              AVICOMPRESSOPTIONS** options) override;
-
-  struct Call {
-    uint32_t flags;
-    int32_t count;
-  };
-  std::vector<Call> calls;
-
- private:
-  std::deque<Answer> answers_;
-};
-
 // A numbered list of compressors for each video stream on a terminal; one number chosen.
 // Without a terminal (or on end of input, or an answer that is no listed number) it cancels.
 class ConsoleSaveOptionsDialog : public SaveOptionsDialog {

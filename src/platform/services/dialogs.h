@@ -4,9 +4,7 @@
 
 #include "platform/base/seam.h"
 
-#include <deque>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -45,20 +43,6 @@ using ScopedFileDialogs = Seam<FileDialogs>::Scoped;
 class ConsoleFileDialogs : public FileDialogs {
  public:
   FileDialogResult Run(const FileDialogRequest& request) override;
-};
-
-// For tests: records every request and answers from the queue; an empty queue cancels.
-class ScriptedFileDialogs : public FileDialogs {
- public:
-  FileDialogResult Run(const FileDialogRequest& request) override;
-
-  // Queues a confirmed choice of name, or a cancel.
-  void Choose(std::string name) { answers.push_back({true, std::move(name)}); }
-  void Cancel() { answers.push_back({false, {}}); }
-
-  // A cancelled answer with an empty name keeps the request's name.
-  std::deque<FileDialogResult> answers;
-  std::vector<FileDialogRequest> calls;
 };
 
 }  // namespace platform
