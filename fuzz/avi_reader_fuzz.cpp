@@ -16,8 +16,7 @@ constexpr int32_t kMaxFrames = 512;  // keeps one input's time bounded
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PAVIFILE file = nullptr;
-  if (AVIFileOpenMemory(&file, std::string(reinterpret_cast<const char*>(data), size)) !=
-      AVIERR_OK)
+  if (AVIFileOpenMemory(&file, std::string(reinterpret_cast<const char*>(data), size)) != AVIERR_OK)
     return 0;
   AVIFILEINFO fi;
   AVIFileInfo(file, &fi);

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/profile/profile.h"
 #include "platform/base/text.h"
+#include "platform/profile/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -10,7 +10,7 @@ PACKAGES="
   libimagequant-dev
   libgtest-dev
   ffmpeg libjpeg-turbo-progs xvfb
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 "
 
 missing=""

@@ -49,7 +49,12 @@ namespace {
 
 void SetBits(engine::TBuildSettings& s, int32_t bits) {
   switch (bits) {
-    case 1: case 4: case 8: case 16: case 24: case 32:
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
       s.BitsPerPixel = static_cast<int8_t>(bits);
       s.ConvertFormat = true;
       break;
@@ -130,7 +135,7 @@ int RunBatch(const std::vector<std::string>& args) {
     return spelling;
   };
   platform::Profile profile(platform::Profile::DefaultPath(),
-                           [](const std::string& m) { platform::services().ShowMessage(m); });
+                            [](const std::string& m) { platform::services().ShowMessage(m); });
   TBatchRun run;
   try {
     run = PrepareBatchRun(args, profile, actions);

@@ -9,8 +9,8 @@
 #include "image/dib_object.h"
 #include "platform/avifile/compressed_stream.h"
 #include "platform/avifile/save_options.h"
-#include "platform/services/services.h"
 #include "platform/base/text.h"
+#include "platform/services/services.h"
 
 namespace engine {
 

@@ -27,7 +27,9 @@ class TAVIStreams {
   }
   // The slot's options record, allocated on first use.
   platform::AVICOMPRESSOPTIONS& Options(int slot);
-  bool HasOptions(int slot) const { return slots_.at(static_cast<size_t>(slot)).options != nullptr; }
+  bool HasOptions(int slot) const {
+    return slots_.at(static_cast<size_t>(slot)).options != nullptr;
+  }
   // Releases the slot's compressed stream, if any.
   void ReleaseCompressed(int slot);
 

@@ -7,8 +7,8 @@
 #include "engine/frame_prefetch.h"
 #include "engine/list_files.h"
 #include "image/pixel_formats.h"
-#include "platform/services/services.h"
 #include "platform/base/text.h"
+#include "platform/services/services.h"
 
 namespace engine {
 

@@ -16,7 +16,7 @@ struct TBuildSettings {
   bool ConvertFormat = true;
   int8_t BitsPerPixel = 16;  // 1, 4, 8, 16, 24 or 32
   bool WritePaletteChanges = true;
-  int32_t FrameWidth = 0;   // 0 until the first image is loaded
+  int32_t FrameWidth = 0;  // 0 until the first image is loaded
   int32_t FrameHeight = 0;
   bool KeyFrames = true;
   WindowHandle DialogOwner = 0;

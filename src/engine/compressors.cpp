@@ -30,10 +30,13 @@ void TCompressors::Description(int index, std::string& text) const {
 }
 
 void TCompressors::Code(int index, std::string& text) const {
-  if (index >= 0 && index < static_cast<int>(codes_.size())) text = codes_[static_cast<size_t>(index)];
+  if (index >= 0 && index < static_cast<int>(codes_.size()))
+    text = codes_[static_cast<size_t>(index)];
 }
 
-bool TCompressors::Find(const std::string& code) const { return !Spelling(code).empty(); }
+bool TCompressors::Find(const std::string& code) const {
+  return !Spelling(code).empty();
+}
 
 std::string TCompressors::Spelling(const std::string& code) const {
   std::string wanted = platform::UpperCase(code);

@@ -17,7 +17,9 @@ void TFrameList::Insert(int index, const std::string& name) {
   }
 }
 
-void TFrameList::Remove(int index) { entries_.erase(entries_.begin() + index); }
+void TFrameList::Remove(int index) {
+  entries_.erase(entries_.begin() + index);
+}
 
 void TFrameList::Clear() {
   entries_.clear();

@@ -54,7 +54,9 @@ void AddListText(std::string text, TFrameList& list, platform::StatusText& capti
   caption.SetCaption("Reelsmith");
 }
 
-TTextListReader::~TTextListReader() { Close(); }
+TTextListReader::~TTextListReader() {
+  Close();
+}
 
 bool TTextListReader::Open(const std::string& path) {
   Close();

@@ -39,7 +39,7 @@ class TTextListReader {
   void Close();
 
  private:
-  int Get();    // next byte or EOF
+  int Get();  // next byte or EOF
   int Peek();
   std::FILE* file_ = nullptr;
   bool ended_ = false;

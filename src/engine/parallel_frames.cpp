@@ -48,8 +48,8 @@ void TParallelFrames::Work(unsigned k) {
     Slot result;
     image::TPackedDIB picture;
     if (getter) {
-      auto* packed = static_cast<BITMAPINFOHEADER*>(
-          const_cast<void*>(AVIStreamGetFrame(getter, i)));
+      auto* packed =
+          static_cast<BITMAPINFOHEADER*>(const_cast<void*>(AVIStreamGetFrame(getter, i)));
       result.ok = packed && picture.Attach(packed) && picture.SaveToStream(result.bmp);
       picture.Detach();
     }

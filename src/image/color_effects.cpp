@@ -57,8 +57,7 @@ uint8_t Byte(int32_t v) {
 
 TRGB ApplyEffectToColor(uint8_t kind, TRGB p, TRGB c) {
   switch (kind) {
-    case ceNegative:
-      return {255 - p.Red, 255 - p.Green, 255 - p.Blue};
+    case ceNegative: return {255 - p.Red, 255 - p.Green, 255 - p.Blue};
     case ceRandomColor: {
       TRGB q;
       q.Red = static_cast<int32_t>(Random(static_cast<uint32_t>(p.Red)));
@@ -66,14 +65,10 @@ TRGB ApplyEffectToColor(uint8_t kind, TRGB p, TRGB c) {
       q.Blue = static_cast<int32_t>(Random(static_cast<uint32_t>(p.Blue)));
       return q;
     }
-    case ceColorScale:
-      return ColorScale(p, c);
-    case ceMaximumColor:
-      return MaximumColor(p, c);
-    case ceAdjustToColor:
-      return AdjustToColor(p, c);
-    default:
-      return p;
+    case ceColorScale: return ColorScale(p, c);
+    case ceMaximumColor: return MaximumColor(p, c);
+    case ceAdjustToColor: return AdjustToColor(p, c);
+    default: return p;
   }
 }
 

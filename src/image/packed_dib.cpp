@@ -24,16 +24,11 @@ Block AllocateBlock(size_t bytes) {
 
 uint32_t ColorCount(uint32_t bitCount) {
   switch (bitCount) {
-    case 1:
-      return 2;
-    case 2:
-      return 4;
-    case 4:
-      return 16;
-    case 8:
-      return 256;
-    default:
-      return 0;
+    case 1: return 2;
+    case 2: return 4;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
   }
 }
 

@@ -10,17 +10,10 @@ uint32_t PaletteEntries(const TPackedDIB& picture) {
   if (!picture.Info) return 0;
   uint32_t n = 0;
   switch (picture.BitCount) {
-    case 1:
-      n = 2;
-      break;
-    case 4:
-      n = 16;
-      break;
-    case 8:
-      n = 256;
-      break;
-    default:
-      return 0;
+    case 1: n = 2; break;
+    case 4: n = 16; break;
+    case 8: n = 256; break;
+    default: return 0;
   }
   return std::min(n, picture.ColorsUsed);
 }

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/services/services.h"
 #include "platform/base/text.h"
+#include "platform/services/services.h"
 
 namespace image {
 

@@ -24,8 +24,8 @@ class BatchBuild : public ::testing::Test {
  protected:
   BatchBuild() {
     std::filesystem::create_directory(dir.File("config"));
-    env = {"XDG_CONFIG_HOME=" + dir.File("config"), "DISPLAY=", "WAYLAND_DISPLAY=",
-           "TMPDIR=" + dir.Path()};
+    env = {"XDG_CONFIG_HOME=" + dir.File("config"),
+           "DISPLAY=", "WAYLAND_DISPLAY=", "TMPDIR=" + dir.Path()};
   }
   std::string Image(const std::string& name, uint32_t colour, int w = 32, int h = 24) {
     std::string path = dir.File(name);
@@ -49,7 +49,8 @@ class BatchBuild : public ::testing::Test {
 }  // namespace
 
 TEST_F(BatchBuild, BuildsTheListIntoAnAviWithTheOptionsGiven) {
-  std::string list = List({Image("a.bmp", 0xff0000), dir.File("missing.bmp"), Image("b.bmp", 0x0000ff)});
+  std::string list =
+      List({Image("a.bmp", 0xff0000), dir.File("missing.bmp"), Image("b.bmp", 0x0000ff)});
   std::string err;
   ASSERT_EQ(Run({"BITS=32", list, dir.File("movie.mpg")}, &err), 0) << err;
   std::string avi = dir.File("movie.AVI");
@@ -85,7 +86,8 @@ TEST_F(BatchBuild, ShowCompressorsWritesTheListAndOpensIt) {
   std::string exe = bin.File("reelsmith");
   std::filesystem::copy_file(REELSMITH_EXE, exe);
   // A stand-in for the desktop's opener that notes what it was asked to open.
-  WriteFile(bin.File("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > \"" + bin.File("opened") + "\"\n");
+  WriteFile(bin.File("xdg-open"),
+            "#!/bin/sh\nprintf '%s' \"$1\" > \"" + bin.File("opened") + "\"\n");
   std::filesystem::permissions(bin.File("xdg-open"), std::filesystem::perms::owner_all);
   std::vector<std::string> e = env;
   e.push_back("PATH=" + bin.Path() + ":" + getenv("PATH"));

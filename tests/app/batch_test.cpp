@@ -45,7 +45,7 @@ TEST(FixAviName, ForcesTheExtensionOntoTheFileNamePartOnly) {
       {"out.mov", "out.AVI"},
       {"movie.avi2", "movie.avi2"},
       {"clip.tar.gz", "clip.AVI"},
-      {"/home/me/a.b/out", "/home/me/a.b/out.AVI"},      // a dot in a folder is never cut
+      {"/home/me/a.b/out", "/home/me/a.b/out.AVI"},          // a dot in a folder is never cut
       {"/home/me/x.avi.d/out", "/home/me/x.avi.d/out.AVI"},  // nor does ".avi" there count
       {"/tmp/Film.Avi", "/tmp/Film.Avi"},
   };
@@ -66,7 +66,7 @@ TEST(BatchScan, QualityAndBitsValues) {
       {"BITS=24", 7500, 24, true},        {"BITS=16", 7500, 16, true},
       {"BITS=0", 7500, 16, false},        {"BITS=abc", 7500, 16, false},
       {"BITS=12", 7500, 16, true},        {"BITS=4294967304", 7500, 16, false},
-      {"HELP=1", 7500, 16, true},         // matches nothing
+      {"HELP=1", 7500, 16, true},  // matches nothing
   };
   for (const Case& c : cases) {
     TBatchRun run = Scan({c.arg});
@@ -121,8 +121,8 @@ TEST(BatchRun, NamesSettingsAndDirFromOneCommandLine) {
   platform::Profile profile(dir.File("Reelsmith.ini"));
 
   TBatchRun run = app::PrepareBatchRun(
-      {"QUALITY=20000", "BITS=8", "DIR=" + images, dir.File("list.lst"), dir.File("out")},
-      profile, {});
+      {"QUALITY=20000", "BITS=8", "DIR=" + images, dir.File("list.lst"), dir.File("out")}, profile,
+      {});
   EXPECT_EQ(run.ListFile, dir.File("list.lst"));
   EXPECT_EQ(run.AviName, dir.File("out.AVI"));
   EXPECT_EQ(run.Settings.Quality, 10000);
@@ -156,8 +156,7 @@ TEST(BatchRun, DefaultsWithoutSettingsFileAndMissingListOrDir) {
   EXPECT_FALSE(run.Settings.InsertAudio);
   EXPECT_TRUE(run.AutoPlay);
 
-  run = app::PrepareBatchRun({"DIR=" + dir.File("nope"), dir.File("missing.lst"), "out"}, none,
-                             {});
+  run = app::PrepareBatchRun({"DIR=" + dir.File("nope"), dir.File("missing.lst"), "out"}, none, {});
   EXPECT_FALSE(run.HaveNames());
   EXPECT_EQ(std::filesystem::current_path(), before);
   run = app::PrepareBatchRun({"out"}, none, {});

@@ -18,7 +18,9 @@ std::string WriteWav(const std::string& path, int samples) {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                        static_cast<char>(v >> 24)};
   };
-  auto u16 = [](uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+  auto u16 = [](uint16_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+  };
   std::string wav = "RIFF" + u32(36 + static_cast<uint32_t>(data.size())) + "WAVEfmt " + u32(16) +
                     u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) + u16(16) + "data" +
                     u32(static_cast<uint32_t>(data.size())) + data;
@@ -71,11 +73,12 @@ TEST_F(BuildTest, AudioFailuresShowOneMessageAndKeepTheVideo) {
         " not Found. \n" + kIndent + " Error detected but location not found."}},
       {silent,
        {"Error Writing Audio to AVI File.\nMore information: \n" + kIndent +
-        " Audio not found in " + silent + "\n" + kIndent + " Error detected but location not found."}},
+        " Audio not found in " + silent + "\n" + kIndent +
+        " Error detected but location not found."}},
       {junk,
-       {"Reader: Unable to Open " + junk,
-        "Error Writing Audio to AVI File.\nMore information: \n" + kIndent + "Unable to open " +
-            junk + "\n" + kIndent + " Error detected but location not found."}},
+       {"Reader: Unable to Open " + junk, "Error Writing Audio to AVI File.\nMore information: \n" +
+                                              kIndent + "Unable to open " + junk + "\n" + kIndent +
+                                              " Error detected but location not found."}},
   };
   settings.InsertAudio = true;
   for (const Case& c : cases) {

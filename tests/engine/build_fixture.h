@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/build_loop.h"
-#include "support/scripted_services.h"
 #include "support/media_judge.h"
+#include "support/scripted_services.h"
 #include "support/test_support.h"
 
 namespace engine_testing {
@@ -36,7 +36,8 @@ class BuildTest : public ::testing::Test {
     if (bits <= 8) {
       std::vector<Rgb> table(static_cast<size_t>(1) << bits, Rgb{1, 2, 3});
       table[1] = colour;
-      testing_support::WriteBmp(path, 16, 8, bits, [](int, int) { return 1u; }, table);
+      testing_support::WriteBmp(
+          path, 16, 8, bits, [](int, int) { return 1u; }, table);
     } else {
       testing_support::WriteBmp(path, 16, 8, bits,
                                 [&](int, int) { return testing_support::Pack(colour); });

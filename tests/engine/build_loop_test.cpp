@@ -28,9 +28,8 @@ TEST_F(BuildTest, FlipCountsPlaceEachImageAndTheLastKeepsItsFrames) {
 
   EXPECT_EQ(fileName.Caption(), "Building out.avi");
   EXPECT_TRUE(Contains(comment.history, "Writing Images."));
-  EXPECT_EQ(number.history,
-            (std::vector<std::string>{"Image:  1 out of 3", "Image:  2 out of 3",
-                                      "Image:  3 out of 3"}));
+  EXPECT_EQ(number.history, (std::vector<std::string>{"Image:  1 out of 3", "Image:  2 out of 3",
+                                                      "Image:  3 out of 3"}));
   EXPECT_EQ(gauge.history, (std::vector<int>{33, 66, 100}));
   EXPECT_EQ(fileSize.history.front(), "File Size: 0KB");  // 384 bytes so far
   EXPECT_EQ(fileSize.Caption(), "File Size: 1KB");
@@ -93,8 +92,7 @@ TEST_F(BuildTest, PaletteChangesAreRecordedFromTheirFrameOn) {
   std::vector<std::string> images = {Solid("a.bmp", kRed, 8), Solid("b.bmp", kGreen, 8),
                                      Solid("c.bmp", kBlue, 8)};
   ListBuild(images, {1, 2, 1});
-  EXPECT_EQ(palette.history,
-            (std::vector<std::string>{"New palette at #1", "New palette at #3"}));
+  EXPECT_EQ(palette.history, (std::vector<std::string>{"New palette at #1", "New palette at #3"}));
   EXPECT_EQ(ProbeErrors(Avi()), "");
   EXPECT_EQ(CentreColours(Avi()), (std::vector<Rgb>{kRed, kGreen, kBlue}));
 

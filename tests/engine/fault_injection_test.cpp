@@ -6,9 +6,9 @@
 
 #include <fstream>
 
+#include "build_fixture.h"
 #include "engine/avi_reader.h"
 #include "engine/frame_import.h"
-#include "build_fixture.h"
 #include "image/temp_files.h"
 
 using namespace engine_testing;
@@ -54,7 +54,8 @@ std::string Wav(const std::string& path, int seconds) {
 
 TEST_F(BuildTest, AFullDiskEndsWithTheWriteErrorsAndAReadableFile) {
   std::vector<std::string> images;
-  for (int i = 0; i < 40; ++i) images.push_back(Solid("f" + std::to_string(i) + ".bmp", i % 2 ? kRed : kBlue));
+  for (int i = 0; i < 40; ++i)
+    images.push_back(Solid("f" + std::to_string(i) + ".bmp", i % 2 ? kRed : kBlue));
   // The headers (20 KiB) and a few of the 40 frames of 384 bytes fit, the rest do not.
   auto lines = WithFileSizeLimit(26000, dir.File("child.txt"), [&] {
     ListBuild(images, std::vector<int>(images.size(), 1));

@@ -24,8 +24,9 @@ class FrameImport : public BuildTest {
   }
   std::string MakeAvi(const std::string& name, std::vector<std::string> codec) {
     std::string path = dir.File(name);
-    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                     "testsrc2=size=64x48:rate=5", "-frames:v", "10"};
+    std::vector<std::string> args = {
+        "ffmpeg",    "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5",
+        "-frames:v", "10"};
     args.insert(args.end(), codec.begin(), codec.end());
     args.push_back(path);
     EXPECT_EQ(RunProgram(args), 0) << name;
@@ -41,7 +42,8 @@ class FrameImport : public BuildTest {
 double Psnr(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
   double se = 0;
   for (size_t i = 0; i < a.size(); ++i)
-    se += std::pow(a[i].r - b[i].r, 2) + std::pow(a[i].g - b[i].g, 2) + std::pow(a[i].b - b[i].b, 2);
+    se +=
+        std::pow(a[i].r - b[i].r, 2) + std::pow(a[i].g - b[i].g, 2) + std::pow(a[i].b - b[i].b, 2);
   if (se == 0) return 99;
   return 10 * std::log10(255.0 * 255 * 3 * a.size() / se);
 }
@@ -89,7 +91,8 @@ TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
   for (const std::string& name : list.Entries()) {
     EXPECT_EQ(name.substr(name.size() - 4), ".JPG");
     std::string out;
-    EXPECT_EQ(RunProgram({"djpeg", "-bmp", "-outfile", dir.File("check.bmp"), name}, nullptr, &out), 0);
+    EXPECT_EQ(RunProgram({"djpeg", "-bmp", "-outfile", dir.File("check.bmp"), name}, nullptr, &out),
+              0);
   }
 }
 

@@ -100,8 +100,8 @@ TEST_F(FrameListFiles, WindowReaderEndsLinesAnyWayStopsAtNulAndReportsMissingFil
   EXPECT_EQ(list.Entries(), (std::vector<std::string>{F("a.bmp"), F("b.bmp"), F("c.bmp")}));
   EXPECT_EQ(caption.history,
             (std::vector<std::string>{"Adding " + F("a.bmp"), "File Not Found: " + F("gone.bmp"),
-                                      "Adding " + F("b.bmp"), "File Not Found: ",
-                                      "Adding " + F("c.bmp"), "Reelsmith"}));
+                                      "Adding " + F("b.bmp"),
+                                      "File Not Found: ", "Adding " + F("c.bmp"), "Reelsmith"}));
 }
 
 TEST_F(FrameListFiles, WindowReaderOfAMissingFileStillRestoresTheCaption) {
@@ -121,7 +121,9 @@ TEST(TextListReader, EndsLinesAtCrLfOrCrLfAndStopsAtCtrlZ) {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb\n", {"a", "b"}},
       {"a\rb\r\n\r\nc", {"a", "b", "", "c"}},
-      {"a\n\x1a" "b\n", {"a"}},
+      {"a\n\x1a"
+       "b\n",
+       {"a"}},
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
       {"\xff\xfe\xc3(\r\n", {"\xff\xfe\xc3("}},  // not UTF-8: passed on as bytes
   };

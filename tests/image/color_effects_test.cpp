@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bmp_fixtures.h"
 #include "image/dib_object.h"
 #include "image/random.h"
+#include "support/bmp_fixtures.h"
 
 using image::TRGB;
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/bmp_fixtures.h"
 #include "image/temp_files.h"
+#include "platform/base/text.h"
+#include "support/bmp_fixtures.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_services.h"
-#include "platform/base/text.h"
 #include "support/test_support.h"
 
 using testing_support::ReadFile;

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "support/bmp_fixtures.h"
 #include "platform/base/text.h"
+#include "support/bmp_fixtures.h"
 #include "support/test_support.h"
 
 using fixtures::BmpSpec;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "support/bmp_fixtures.h"
 #include "image/color_effects.h"
+#include "support/bmp_fixtures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,16 +38,11 @@ std::array<int, 3> RGBAt(const image::TPackedDIB& p, int x, int y) {
     return std::array<int, 3>{q.rgbRed, q.rgbGreen, q.rgbBlue};
   };
   switch (p.BitCount) {
-    case 1:
-      return entry((row[x / 8] >> (7 - x % 8)) & 1);
-    case 4:
-      return entry(x & 1 ? row[x / 2] & 15 : row[x / 2] >> 4);
-    case 8:
-      return entry(row[x]);
-    case 24:
-      return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
-    default:
-      return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
+    case 1: return entry((row[x / 8] >> (7 - x % 8)) & 1);
+    case 4: return entry(x & 1 ? row[x / 2] & 15 : row[x / 2] >> 4);
+    case 8: return entry(row[x]);
+    case 24: return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+    default: return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
   }
 }
 

@@ -61,9 +61,7 @@ inline std::vector<uint8_t> Pixels(int w, int h, int bits, int frame = 0) {
     for (int x = 0; x < w; ++x) {
       const Rgb c = Pattern(x, y, w, h, frame);
       switch (bits) {
-        case 8:
-          row[x] = static_cast<uint8_t>(c.r);
-          break;  // the table above is smooth in r
+        case 8: row[x] = static_cast<uint8_t>(c.r); break;  // the table above is smooth in r
         case 16: {
           const uint16_t v =
               static_cast<uint16_t>(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3));

@@ -19,7 +19,9 @@ struct Rgb {
 void WriteBmp(const std::string& path, int width, int height, int bits,
               const std::function<uint32_t(int x, int y)>& pixel,
               const std::vector<Rgb>& palette = {});
-inline uint32_t Pack(Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+inline uint32_t Pack(Rgb c) {
+  return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+}
 
 // ffprobe -show_entries of one stream: key=value pairs, e.g. Probe(f, "v:0", "nb_frames").
 std::string Probe(const std::string& file, const std::string& stream, const std::string& entry);

@@ -25,7 +25,6 @@ class ScriptedFileDialogs : public FileDialogs {
   std::vector<FileDialogRequest> calls;
 };
 
-
 // For tests: each call takes the next scripted answer; with none left it cancels.
 class ScriptedSaveOptionsDialog : public SaveOptionsDialog {
  public:

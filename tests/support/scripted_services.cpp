@@ -4,7 +4,9 @@
 
 namespace platform {
 
-void ScriptedServices::ShowMessage(const std::string& text) { calls.push_back({"message", text}); }
+void ScriptedServices::ShowMessage(const std::string& text) {
+  calls.push_back({"message", text});
+}
 
 Answer ScriptedServices::Ask(const std::string& text) {
   calls.push_back({"ask", text});
@@ -19,7 +21,9 @@ void ScriptedServices::ProcessMessages() {
   if (onProcessMessages) onProcessMessages();
 }
 
-void ScriptedServices::Beep() { calls.push_back({"beep", {}}); }
+void ScriptedServices::Beep() {
+  calls.push_back({"beep", {}});
+}
 
 bool ScriptedServices::OpenWithDefaultApp(const std::string& path) {
   calls.push_back({"open", path});

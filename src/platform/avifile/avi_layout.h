@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/base/avi_types.h"
 #include "platform/avifile/riff_io.h"
+#include "platform/base/avi_types.h"
 
 namespace platform::riff {
 

@@ -25,7 +25,9 @@ SaveOptionsDialog& saveOptionsDialog() {
   return Seam<SaveOptionsDialog>::Current(console);
 }
 
-void SetSaveOptionsDialog(SaveOptionsDialog* dialog) { Seam<SaveOptionsDialog>::Install(dialog); }
+void SetSaveOptionsDialog(SaveOptionsDialog* dialog) {
+  Seam<SaveOptionsDialog>::Install(dialog);
+}
 
 int32_t AVISaveOptions(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
                        AVICOMPRESSOPTIONS** options) {

@@ -25,7 +25,7 @@ std::string FileNamePart(std::string_view path);
 // Everything up to and including the last '/', or "" when there is none.
 std::string FolderPart(std::string_view path);
 
-bool FileExists(const std::string& path);       // a regular file (or a link to one)
+bool FileExists(const std::string& path);  // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);
 
 }  // namespace platform

@@ -24,10 +24,8 @@ bool Drawable(const BITMAPINFOHEADER& h) {
     case 8:
     case 16:
     case 24:
-    case 32:
-      return true;
-    default:
-      return false;
+    case 32: return true;
+    default: return false;
   }
 }
 
@@ -66,9 +64,7 @@ void ExpandRow(const uint8_t* src, uint8_t* dst, int width, int bitCount,
         dst[3 * x + 2] = five((v >> 10) & 31);
       }
       break;
-    case 24:
-      std::copy_n(src, static_cast<size_t>(width) * 3, dst);
-      break;
+    case 24: std::copy_n(src, static_cast<size_t>(width) * 3, dst); break;
     case 32:
       for (int x = 0; x < width; ++x) std::copy_n(src + 4 * x, 3, dst + 3 * x);
       break;

@@ -126,7 +126,7 @@ bool ReplaceAtomically(const std::string& target, const std::string& data) {
   std::string tmp = real + ".XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   mode_t mode = (stat(real.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
   (void)fchmod(fd, mode);  // mkstemp makes 0600; keep the file's own mode
   bool ok = true;
@@ -134,8 +134,10 @@ bool ReplaceAtomically(const std::string& target, const std::string& data) {
   while (ok && done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   ok = ok && fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;

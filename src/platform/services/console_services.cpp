@@ -48,7 +48,9 @@ void ConsoleServices::Beep() {
   }
 }
 
-bool ConsoleServices::OpenWithDefaultApp(const std::string& path) { return SpawnDefaultApp(path); }
+bool ConsoleServices::OpenWithDefaultApp(const std::string& path) {
+  return SpawnDefaultApp(path);
+}
 
 ConsoleStatusText::ConsoleStatusText(std::string name, std::FILE* err)
     : name_(std::move(name)), err_(err) {}
@@ -67,7 +69,9 @@ void ConsoleStatusText::SetCaption(const std::string& text) {
 
 ConsoleGauge::ConsoleGauge(std::FILE* err) : err_(err), tty_(isatty(fileno(err)) != 0) {}
 
-ConsoleGauge::~ConsoleGauge() { EndLine(); }
+ConsoleGauge::~ConsoleGauge() {
+  EndLine();
+}
 
 void ConsoleGauge::SetProgress(int percent) {
   if (percent < 0) percent = 0;
@@ -94,8 +98,7 @@ void ConsoleGauge::EndLine() {
 
 bool SpawnDefaultApp(const std::string& path) {
   // Passed as one argument, never through a shell, so no file name can run a command.
-  std::vector<char*> argv{const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()),
-                          nullptr};
+  std::vector<char*> argv{const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return false;
   // xdg-open hands the file over and returns at once; reap it so no zombie is left.

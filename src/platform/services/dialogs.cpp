@@ -6,7 +6,9 @@ FileDialogs& fileDialogs() {
   return Seam<FileDialogs>::Current(console);
 }
 
-void SetFileDialogs(FileDialogs* dialogs) { Seam<FileDialogs>::Install(dialogs); }
+void SetFileDialogs(FileDialogs* dialogs) {
+  Seam<FileDialogs>::Install(dialogs);
+}
 
 FileDialogResult ConsoleFileDialogs::Run(const FileDialogRequest& request) {
   return {false, request.fileName};

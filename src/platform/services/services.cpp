@@ -9,6 +9,8 @@ Services& services() {
   return Seam<Services>::Current(console);
 }
 
-void SetServices(Services* s) { Seam<Services>::Install(s); }
+void SetServices(Services* s) {
+  Seam<Services>::Install(s);
+}
 
 }  // namespace platform

@@ -111,20 +111,11 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   const int bits = layout.header.biBitCount;
   AVPixelFormat src = AV_PIX_FMT_NONE;
   switch (bits) {
-    case 8:
-      src = AV_PIX_FMT_PAL8;
-      break;
-    case 16:
-      src = AV_PIX_FMT_RGB555LE;
-      break;
-    case 24:
-      src = AV_PIX_FMT_BGR24;
-      break;
-    case 32:
-      src = AV_PIX_FMT_BGR0;
-      break;
-    default:
-      return AVIERR_UNSUPPORTED;
+    case 8: src = AV_PIX_FMT_PAL8; break;
+    case 16: src = AV_PIX_FMT_RGB555LE; break;
+    case 24: src = AV_PIX_FMT_BGR24; break;
+    case 32: src = AV_PIX_FMT_BGR0; break;
+    default: return AVIERR_UNSUPPORTED;
   }
   width_ = layout.width;
   height_ = layout.height;
