@@ -6,6 +6,7 @@
 #include "engine/avi_writer.h"
 #include "engine/frame_prefetch.h"
 #include "engine/list_files.h"
+#include "image/jpeg.h"
 #include "image/pixel_formats.h"
 #include "platform/base/text.h"
 #include "platform/services/services.h"
@@ -42,7 +43,8 @@ class TBuildRun {
   // The candidates of the loop, in order; their pictures are made ahead from here on.
   void SetCandidates(std::vector<std::string> names) {
     TFramePrefetcher::Format f{settings_.ConvertFormat, settings_.BitsPerPixel,
-                               settings_.FrameWidth, settings_.FrameHeight};
+                               settings_.FrameWidth, settings_.FrameHeight,
+                               image::JPEGDecodeSettings};
     prefetch_ =
         std::make_unique<TFramePrefetcher>(std::move(names), f, TFramePrefetcher::DefaultThreads());
   }
@@ -55,6 +57,7 @@ class TBuildRun {
       image::ShowStatus(dib_.StatusControl, r.loaded ? "" : "Unable to Decode JPEG.");
     }
     if (!r.loaded) return false;
+    prefetch_->Recycle(std::move(dib_.Image));  // the written frame's block serves a later one
     dib_.Image = std::move(r.picture);
     if (settings_.ConvertFormat && dib_.EffectOn) dib_.ApplyColorEffect();
     return true;

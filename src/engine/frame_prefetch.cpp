@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "image/frame_loader.h"
 #include "platform/base/cores.h"
 
 namespace engine {
@@ -12,8 +13,12 @@ unsigned TFramePrefetcher::DefaultThreads() {
   return std::min(cores - 1, 6u);
 }
 
-TFramePrefetcher::TFramePrefetcher(std::vector<std::string> names, Format format, unsigned threads)
-    : names_(std::move(names)), format_(format), ahead_(threads * 2) {
+TFramePrefetcher::TFramePrefetcher(std::vector<std::string> names, Format format, unsigned threads,
+                                   Loader loader)
+    : names_(std::move(names)),
+      format_(std::move(format)),
+      loader_(std::move(loader)),
+      ahead_(threads * 2) {
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
   std::lock_guard lock(mutex_);
   Refill();
@@ -38,14 +43,49 @@ bool LoadBuildPicture(image::TDIBObject& dib, const std::string& name, bool conv
   }
 }
 
-TFramePrefetcher::Result TFramePrefetcher::LoadOne(const std::string& name, const Format& format) {
+TFramePrefetcher::Result TFramePrefetcher::LoadPicture(const std::string& name,
+                                                       const Format& format,
+                                                       image::TSpareBlock spare) {
   Result r;
   r.jpeg = image::UpperExtension(name) == ".JPG";  // as the image object decides
-  image::TDIBObject dib;  // one per image: its surface and state are never shared
+  // One surface per picture, never shared between threads.
+  platform::Bitmap surface;
   int32_t w = format.width, h = format.height;
-  r.loaded = LoadBuildPicture(dib, name, format.convert, format.bits, w, h);
-  if (r.loaded) r.picture = std::move(dib.Image);
+  try {
+    r.source = format.convert
+                   ? image::LoadFramePicture(name, format.jpeg, format.bits, w, h, surface,
+                                             r.picture, std::move(spare))
+                   : image::LoadPictureFile(name, format.jpeg, r.picture, std::move(spare));
+  } catch (const image::FileError&) {
+    r.source = image::TPixelSource::None;  // vanished or unreadable since it was listed
+  }
+  r.loaded = r.source != image::TPixelSource::None;
   return r;
+}
+
+TFramePrefetcher::Result TFramePrefetcher::LoadCaught(const std::string& name,
+                                                      image::TSpareBlock spare) const noexcept {
+  try {
+    return loader_(name, format_, std::move(spare));
+  } catch (...) {  // memory or anything else: this picture fails, the build goes on
+    Result r;
+    r.failure = std::current_exception();
+    return r;
+  }
+}
+
+image::TSpareBlock TFramePrefetcher::TakeSpare() {
+  if (spares_.empty()) return {};
+  image::TSpareBlock spare = std::move(spares_.back());
+  spares_.pop_back();
+  return spare;
+}
+
+void TFramePrefetcher::Recycle(image::TPackedDIB picture) {
+  image::TSpareBlock spare = picture.ReleaseBits();  // freed after the lock when not kept
+  if (!spare.block) return;
+  std::lock_guard lock(mutex_);
+  if (spares_.size() < std::max<size_t>(ahead_, 1)) spares_.push_back(std::move(spare));
 }
 
 void TFramePrefetcher::Refill() {
@@ -66,8 +106,9 @@ void TFramePrefetcher::Work() {
     std::shared_ptr<Job> job = queue_.front();
     queue_.pop_front();
     const std::string& name = names_[job->index];
+    image::TSpareBlock spare = TakeSpare();
     lock.unlock();
-    Result r = LoadOne(name, format_);
+    Result r = LoadCaught(name, std::move(spare));
     lock.lock();
     job->result = std::move(r);
     job->done = true;
@@ -76,8 +117,12 @@ void TFramePrefetcher::Work() {
 }
 
 TFramePrefetcher::Result TFramePrefetcher::Take(size_t index) {
-  if (workers_.empty()) return LoadOne(names_.at(index), format_);
   std::unique_lock lock(mutex_);
+  if (workers_.empty()) {
+    image::TSpareBlock spare = TakeSpare();
+    lock.unlock();
+    return LoadCaught(names_.at(index), std::move(spare));
+  }
   // Jobs for skipped indexes are dropped; their workers finish them unseen.
   while (!inFlight_.empty() && inFlight_.front()->index < index) {
     auto& q = queue_;
@@ -89,8 +134,9 @@ TFramePrefetcher::Result TFramePrefetcher::Take(size_t index) {
     Refill();
   }
   if (inFlight_.empty() || inFlight_.front()->index != index) {
+    image::TSpareBlock spare = TakeSpare();
     lock.unlock();
-    return LoadOne(names_.at(index), format_);
+    return LoadCaught(names_.at(index), std::move(spare));
   }
   std::shared_ptr<Job> job = inFlight_.front();
   finished_.wait(lock, [&] { return job->done; });

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "image/frame_loader.h"
 #include "image/jpeg.h"
-#include "image/targa_file.h"
 #include "image/temp_files.h"
 #include "platform/base/text.h"
 
@@ -26,30 +26,31 @@ TDIBObject::~TDIBObject() {
   if (platform::FileExists(TempFile)) std::remove(TempFile.c_str());
 }
 
+namespace {
+
+// The image object's texts around a load; only JPEG files show them.
+template <class LoadPicture>
+bool WithDecodingTexts(platform::StatusText* control, const std::string& name, LoadPicture load) {
+  const bool jpeg = UpperExtension(name) == ".JPG";
+  if (jpeg) ShowStatus(control, "Decoding JPEG file.");
+  const bool loaded = load() != TPixelSource::None;
+  if (jpeg) ShowStatus(control, loaded ? "" : "Unable to Decode JPEG.");
+  return loaded;
+}
+
+}  // namespace
+
 bool TDIBObject::Load(const std::string& name) {
-  const std::string ext = UpperExtension(name);
-  if (ext == ".JPG") {
-    // Decoded in memory: the same picture the temporary BMP file would hold.
-    ShowStatus(StatusControl, "Decoding JPEG file.");
-    std::vector<uint8_t> bmp;
-    bool decoded = false;
-    if (platform::FileExists(name)) {
-      try {
-        decoded = DecodeJPEGStream(ReadWholeFile(name), bmp);
-      } catch (const std::exception&) {
-        decoded = false;
-      }
-    }
-    if (!decoded) {
-      ShowStatus(StatusControl, "Unable to Decode JPEG.");
-      return false;
-    }
-    ShowStatus(StatusControl, "");
-    return Image.LoadFromStream(bmp);
-  }
-  if (ext == ".BMP") return Image.LoadFromFile(name);
-  if (ext == ".TGA") return LoadTarga(Image, name);
-  return false;
+  return WithDecodingTexts(StatusControl, name,
+                           [&] { return LoadPictureFile(name, JPEGDecodeSettings, Image); });
+}
+
+bool TDIBObject::LoadFrame(const std::string& name, int bits, int32_t& width, int32_t& height) {
+  const bool loaded = WithDecodingTexts(StatusControl, name, [&] {
+    return LoadFramePicture(name, JPEGDecodeSettings, bits, width, height, WorkBitmap, Image);
+  });
+  if (loaded && EffectOn) ApplyColorEffect();
+  return loaded;
 }
 
 bool TDIBObject::LoadAndDraw(const std::string& name) {

@@ -1,11 +1,16 @@
 #include "image/packed_dib.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/base/text.h"
 
@@ -20,6 +25,10 @@ void FreeDeleter::operator()(uint8_t* p) const {
 
 Block AllocateBlock(size_t bytes) {
   return Block(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
+}
+
+Block AllocateUnfilledBlock(size_t bytes) {
+  return Block(static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1)));
 }
 
 uint32_t ColorCount(uint32_t bitCount) {
@@ -62,28 +71,113 @@ void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
   }
 }
 
+// The bytes of a BMP file, in memory or in an open file, read at offsets. Bytes past the end do
+// not exist: the readers below turn them into zeros.
+class BmpBytes {
+ public:
+  virtual ~BmpBytes() = default;
+  virtual uint64_t Size() const = 0;
+  // Copies what the data holds of [offset, offset + n) to dst; returns how many bytes that was.
+  virtual size_t Read(uint64_t offset, uint8_t* dst, size_t n) const = 0;
+  // Everything from offset on (empty past the end); holder may keep the bytes.
+  virtual std::span<const uint8_t> Rest(uint64_t offset, std::vector<uint8_t>& holder) const = 0;
+};
+
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 
+class MemoryBytes final : public BmpBytes {
+ public:
+  explicit MemoryBytes(std::span<const uint8_t> data) : data_(data) {}
+  uint64_t Size() const override { return data_.size(); }
+  size_t Read(uint64_t offset, uint8_t* dst, size_t n) const override {
+    if (offset >= data_.size()) return 0;
+    const size_t m = static_cast<size_t>(std::min<uint64_t>(n, data_.size() - offset));
+    std::memcpy(dst, data_.data() + offset, m);
+    return m;
+  }
+  std::span<const uint8_t> Rest(uint64_t offset, std::vector<uint8_t>&) const override {
+    return offset >= data_.size() ? std::span<const uint8_t>() : data_.subspan(offset);
+  }
+
+ private:
+  std::span<const uint8_t> data_;
+};
+
+// A file read where it is needed: the headers from one small read at the start, the pixel rows
+// straight into their block. Read errors throw FileError; a file that shrinks while it is read
+// ends where its data ends.
+class FileBytes final : public BmpBytes {
+ public:
+  explicit FileBytes(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    // A folder opens too; only regular files are read.
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      Close();
+      throw FileError("Cannot open file " + path);
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+    head_.resize(static_cast<size_t>(std::min<uint64_t>(size_, kHeadBytes)));
+    head_.resize(ReadFile(0, head_.data(), head_.size()));
+  }
+  ~FileBytes() override { Close(); }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  uint64_t Size() const override { return size_; }
+  size_t Read(uint64_t offset, uint8_t* dst, size_t n) const override {
+    if (offset >= size_) return 0;
+    n = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
+    size_t done = 0;
+    if (offset < head_.size()) {
+      done = static_cast<size_t>(std::min<uint64_t>(n, head_.size() - offset));
+      std::memcpy(dst, head_.data() + offset, done);
+    }
+    if (done < n) done += ReadFile(offset + done, dst + done, n - done);
+    return done;
+  }
+  std::span<const uint8_t> Rest(uint64_t offset, std::vector<uint8_t>& holder) const override {
+    holder.resize(offset >= size_ ? 0 : static_cast<size_t>(size_ - offset));
+    holder.resize(Read(offset, holder.data(), holder.size()));
+    return holder;
+  }
+
+ private:
+  // The headers, colour table and masks of every BMP file this program reads fit in here.
+  static constexpr size_t kHeadBytes = 4096;
+
+  size_t ReadFile(uint64_t offset, uint8_t* dst, size_t n) const {
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd_, dst + done, n - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw FileError("Cannot read file " + path_);
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  std::vector<uint8_t> head_;
+};
+
 // Bytes of data from offset on; what lies past the end reads as zero.
-void CopyOut(std::span<const uint8_t> data, uint64_t offset, void* dst, size_t n) {
+void CopyOut(const BmpBytes& data, uint64_t offset, void* dst, size_t n) {
   std::memset(dst, 0, n);
-  if (offset >= data.size()) return;
-  std::memcpy(dst, data.data() + offset, std::min<uint64_t>(n, data.size() - offset));
+  data.Read(offset, static_cast<uint8_t*>(dst), n);
 }
 
-// The same into a block that is already zero (fresh from AllocateBlock): only the bytes the data
-// holds are written, so a short file claiming a huge picture touches no more memory than it has.
-size_t CopyAvailable(std::span<const uint8_t> data, uint64_t offset, uint8_t* dst, size_t n) {
-  if (offset >= data.size()) return 0;
-  const size_t m = static_cast<size_t>(std::min<uint64_t>(n, data.size() - offset));
-  std::memcpy(dst, data.data() + offset, m);
-  return m;
-}
-
-uint32_t U32(std::span<const uint8_t> data, uint64_t offset) {
+uint32_t U32(const BmpBytes& data, uint64_t offset) {
   uint8_t b[4];
   CopyOut(data, offset, b, 4);
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
@@ -142,7 +236,7 @@ void DecodeRLE(std::span<const uint8_t> in, bool fourBit, uint8_t* bits, int32_t
   }
 }
 
-bool StandardMasks(std::span<const uint8_t> data, uint64_t at, uint32_t bits) {
+bool StandardMasks(const BmpBytes& data, uint64_t at, uint32_t bits) {
   const uint32_t r = U32(data, at), g = U32(data, at + 4), b = U32(data, at + 8);
   if (bits == 16) return r == 0x7C00 && g == 0x03E0 && b == 0x001F;
   if (bits == 32) return r == 0xFF0000 && g == 0xFF00 && b == 0xFF;
@@ -220,19 +314,25 @@ void TPackedDIB::TakeOwned(Block info, int32_t infoSize, Block bits, int32_t bit
   BuildRowTable();
 }
 
-bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
-  if (!Empty()) Release();
-  if (data.size() < 2 || data[0] != 'B' || data[1] != 'M') return false;
+TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare) {
+  // Refusals leave the record empty; a read error (FileError) leaves it as it was.
+  auto refuse = [this] {
+    Release();
+    return TPixelSource::None;
+  };
+  uint8_t signature[2] = {};
+  if (data.Read(0, signature, 2) < 2 || signature[0] != 'B' || signature[1] != 'M') return refuse();
   const uint32_t pixelOffset = U32(data, 10);
   const uint32_t headerSize = U32(data, kFileHeaderSize);
-  if (headerSize < kInfoHeaderSize) return false;
+  if (headerSize < kInfoHeaderSize) return refuse();
   BITMAPINFOHEADER h;
   CopyOut(data, kFileHeaderSize, &h, sizeof h);
-  if (h.biPlanes != 1 || !KnownBitCount(h.biBitCount)) return false;
-  if (h.biWidth <= 0 || h.biWidth > platform::kMaxPictureDimension || h.biHeight == 0) return false;
+  if (h.biPlanes != 1 || !KnownBitCount(h.biBitCount)) return refuse();
+  if (h.biWidth <= 0 || h.biWidth > platform::kMaxPictureDimension || h.biHeight == 0)
+    return refuse();
   const bool topDown = h.biHeight < 0;
   const int64_t height = topDown ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
-  if (height > platform::kMaxPictureDimension) return false;
+  if (height > platform::kMaxPictureDimension) return refuse();
 
   uint64_t tableStart = kFileHeaderSize + static_cast<uint64_t>(headerSize);
   uint32_t compression = h.biCompression;
@@ -244,21 +344,31 @@ bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
   }
   const bool rle = (compression == platform::BI_RLE8 && h.biBitCount == 8) ||
                    (compression == platform::BI_RLE4 && h.biBitCount == 4);
-  if ((compression == platform::BI_RLE8 || compression == platform::BI_RLE4) && !rle) return false;
+  if ((compression == platform::BI_RLE8 || compression == platform::BI_RLE4) && !rle)
+    return refuse();
 
   const uint32_t colors = h.biClrUsed ? h.biClrUsed : ColorCount(h.biBitCount);
-  if (colors > 256) return false;
+  if (colors > 256) return refuse();
   uint64_t pixelStart = tableStart + 4ull * colors;
-  if (pixelOffset > pixelStart && pixelOffset < data.size()) pixelStart = pixelOffset;
+  if (pixelOffset > pixelStart && pixelOffset < data.Size()) pixelStart = pixelOffset;
 
   const int32_t stride = RowStride(h.biWidth, h.biBitCount);
   const uint64_t bitsSize = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
-  if (bitsSize > platform::kMaxPixelBlockBytes) return false;
+  if (bitsSize > platform::kMaxPixelBlockBytes) return refuse();
 
+  // A block the file fills whole needs no zeros first; any other starts zero (lazily, so a short
+  // file claiming a huge picture touches no more memory than it has).
+  const bool complete = !rle && pixelStart <= data.Size() && bitsSize <= data.Size() - pixelStart;
   const int32_t infoSize = static_cast<int32_t>(kInfoHeaderSize + 4 * colors);
   Block info = AllocateBlock(static_cast<size_t>(infoSize));
-  Block bits = AllocateBlock(static_cast<size_t>(bitsSize));
-  if (!info || !bits) return false;
+  Block bits;
+  if (complete && spare.block && spare.bytes == bitsSize)
+    bits = std::move(spare.block);
+  else if (complete)
+    bits = AllocateUnfilledBlock(static_cast<size_t>(bitsSize));
+  else
+    bits = AllocateBlock(static_cast<size_t>(bitsSize));
+  if (!info || !bits) return refuse();
 
   h.biSize = kInfoHeaderSize;
   h.biHeight = static_cast<int32_t>(height);
@@ -268,13 +378,16 @@ bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
   std::memcpy(info.get(), &h, sizeof h);
   CopyOut(data, tableStart, info.get() + kInfoHeaderSize, 4 * colors);
 
+  bool asStored = false;
   if (rle) {
-    const auto from = static_cast<size_t>(std::min<uint64_t>(pixelStart, data.size()));
-    DecodeRLE(data.subspan(from), h.biBitCount == 4, bits.get(), h.biWidth,
+    std::vector<uint8_t> holder;
+    DecodeRLE(data.Rest(pixelStart, holder), h.biBitCount == 4, bits.get(), h.biWidth,
               static_cast<int32_t>(height), stride);
   } else {
-    const size_t copied =
-        CopyAvailable(data, pixelStart, bits.get(), static_cast<size_t>(bitsSize));
+    const size_t copied = data.Read(pixelStart, bits.get(), static_cast<size_t>(bitsSize));
+    // The file may have shrunk since its size was taken: the rows it no longer holds are zero.
+    if (complete && copied < bitsSize) std::memset(bits.get() + copied, 0, bitsSize - copied);
+    asStored = complete && copied == bitsSize && !topDown;
     if (topDown) {
       // Rows past what the file held are zero: they need no swapping.
       const int64_t filled = static_cast<int64_t>((copied + stride - 1) / stride);
@@ -293,13 +406,22 @@ bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
       }
     }
   }
+  Release();
   TakeOwned(std::move(info), infoSize, std::move(bits), static_cast<int32_t>(bitsSize));
-  return true;
+  return asStored ? TPixelSource::FileRows : TPixelSource::Decoded;
+}
+
+bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
+  TSpareBlock none;
+  return LoadBmp(MemoryBytes(data), none) != TPixelSource::None;
+}
+
+TPixelSource TPackedDIB::LoadBmpFile(const std::string& name, TSpareBlock spare) {
+  return LoadBmp(FileBytes(name), spare);
 }
 
 bool TPackedDIB::LoadFromFile(const std::string& name) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(name);
-  return LoadFromStream(bytes);
+  return LoadBmpFile(name) != TPixelSource::None;
 }
 
 bool TPackedDIB::SaveToStream(std::vector<uint8_t>& out) const {
@@ -372,6 +494,13 @@ void TPackedDIB::Release() {
   RowTable.shrink_to_fit();
   RowCount = 0;
   attached_ = false;
+}
+
+TSpareBlock TPackedDIB::ReleaseBits() {
+  TSpareBlock spare;
+  if (ownedBits_) spare = {std::move(ownedBits_), static_cast<size_t>(BitsSize)};
+  Release();
+  return spare;
 }
 
 void TPackedDIB::ReplaceBits(Block bits) {

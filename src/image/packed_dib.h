@@ -21,6 +21,8 @@ struct FreeDeleter {
 using Block = std::unique_ptr<uint8_t, FreeDeleter>;
 // Null when the memory is not available.
 Block AllocateBlock(size_t bytes);
+// The same without the zeros, for a block that is filled whole right away.
+Block AllocateUnfilledBlock(size_t bytes);
 
 // 2, 4, 16 or 256 for 1, 2, 4 or 8 bits per pixel; 0 for every other bit count.
 uint32_t ColorCount(uint32_t bitCount);
@@ -35,6 +37,23 @@ class FileError : public std::runtime_error {
 // Whole-file reads and writes; both throw FileError.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
+
+// How a picture's pixel block came to be.
+enum class TPixelSource {
+  None,       // nothing loaded
+  FileRows,   // the file's own rows, read straight into the block and left as they were
+  Decoded,    // decoded or rearranged: JPEG, Targa, run-length data, top-down rows, a short file
+  Converted,  // stretched or read back at another bit count on a drawing surface
+};
+
+// A pixel block that a finished picture gave up, for the next picture of the same size to fill
+// instead of fresh memory (on first touch, fresh memory costs a page fault every 4 KiB).
+struct TSpareBlock {
+  Block block;
+  size_t bytes = 0;
+};
+
+class BmpBytes;
 
 struct TPackedDIB {
   TPackedDIB() = default;
@@ -70,6 +89,10 @@ struct TPackedDIB {
   bool LoadFromStream(std::span<const uint8_t> data);
   // Throws FileError when the file cannot be read; the record is then unchanged.
   bool LoadFromFile(const std::string& name);
+  // The same, telling whether the pixel block holds the file's rows as they were read (FileRows)
+  // or had to be decoded (Decoded); None when the file is refused. The pixels go into spare's
+  // block when it has the size they need.
+  TPixelSource LoadBmpFile(const std::string& name, TSpareBlock spare = {});
   // An uncompressed BMP file; false (nothing written) for an empty record.
   bool SaveToStream(std::vector<uint8_t>& out) const;
   // Throws FileError when the file cannot be written; false for an empty record.
@@ -83,6 +106,8 @@ struct TPackedDIB {
   void Detach();
   // Frees owned memory (an attached picture is only forgotten).
   void Release();
+  // Releases the record but hands its owned pixel block back (empty for a borrowed picture).
+  TSpareBlock ReleaseBits();
 
   // The surface's pixels at bitCount (1, 4, 8, 16, 24 or 32). Call Release first.
   bool ReadFromBitmap(const platform::Bitmap& bitmap, int bitCount);
@@ -95,6 +120,7 @@ struct TPackedDIB {
   void BuildRowTable();
 
  private:
+  TPixelSource LoadBmp(const BmpBytes& data, TSpareBlock& spare);
   void TakeOwned(Block info, int32_t infoSize, Block bits, int32_t bitsSize);
   Block ownedInfo_;
   Block ownedBits_;

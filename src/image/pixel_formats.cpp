@@ -33,30 +33,6 @@ void CopyEntries(const TPackedDIB& picture, uint32_t n, TSavedPalette& saved) {
 
 }  // namespace
 
-bool TDIBObject::LoadFrame(const std::string& name, int bits, int32_t& width, int32_t& height) {
-  if (!Load(name)) return false;
-  if (Image.BitCount == bits && Image.Width == width && Image.Height == height) {
-    if (EffectOn) ApplyColorEffect();
-    return true;
-  }
-  if (width == 0 || height == 0) {
-    width = Image.Width;
-    height = Image.Height;
-    if (Image.BitCount == bits) {
-      if (EffectOn) ApplyColorEffect();
-      return true;
-    }
-  }
-  // Stretch the whole picture to the frame and read it back at the wanted depth. Failures of the
-  // surface are not reported; the frame holds what it produced.
-  platform::DibView view{
-      Image.Info, Image.ColorTable(), {Image.Bits, static_cast<size_t>(Image.BitsSize)}};
-  if (!platform::DrawDib(WorkBitmap, view, width, height)) WorkBitmap.SetSize(width, height);
-  RebuildFromWorkBitmap(bits);
-  if (EffectOn) ApplyColorEffect();
-  return true;
-}
-
 bool PaletteChanged(TPackedDIB& picture, TSavedPalette& saved) {
   const uint32_t n = PaletteEntries(picture);
   if (n == 0) return false;

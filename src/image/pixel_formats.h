@@ -1,4 +1,4 @@
-// Frames in the build's pixel format, and the palette bookkeeping of palette frames.
+// The palette bookkeeping of palette frames (frames in the build's format: image/frame_loader.h).
 #pragma once
 
 #include <array>

@@ -394,3 +394,55 @@ TEST(PackedDIB, DrawToBitmapShowsThePictureAtItsSizeWithItsPalette) {
   empty.DrawToBitmap(surface);
   EXPECT_TRUE(surface.Empty());
 }
+
+TEST(PackedDIB, FilesLoadAsTheirBytesDoInMemory) {
+  // Valid seeds and mutations of them, some past the first 4 KiB a file read starts with.
+  testing_support::TempDir dir;
+  std::vector<std::vector<uint8_t>> seeds;
+  for (auto [bits, width, height] :
+       {std::tuple{24, 7, 5}, std::tuple{24, 40, 40}, std::tuple{8, 70, 60}, std::tuple{1, 9, 3}}) {
+    BmpSpec s;
+    s.width = width;
+    s.height = height;
+    s.bitCount = static_cast<uint16_t>(bits);
+    if (bits <= 8) s.table.assign(image::ColorCount(bits), 0x808080);
+    s.pixels.resize(static_cast<size_t>(image::RowStride(width, bits)) * height);
+    for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = static_cast<uint8_t>(i * 7);
+    seeds.push_back(MakeBmp(s));
+    s.height = -height;
+    seeds.push_back(MakeBmp(s));
+    s.height = height;
+    s.gap.assign(4000, 0xEE);  // the pixels start beyond the first read
+    seeds.push_back(MakeBmp(s));
+  }
+  std::mt19937 rng(99);
+  const std::string path = dir.File("m.bmp");
+  for (int round = 0; round < 600; ++round) {
+    std::vector<uint8_t> bytes = seeds[round % seeds.size()];
+    if (round >= static_cast<int>(seeds.size())) {
+      const int edits = static_cast<int>(rng() % 4);
+      for (int e = 0; e < edits; ++e) bytes[rng() % 60] = static_cast<uint8_t>(rng());
+      if (rng() % 3 == 0) bytes.resize(rng() % bytes.size());
+    }
+    testing_support::WriteFile(path, fixtures::AsString(bytes));
+    TPackedDIB memory, file;
+    const bool inMemory = memory.LoadFromStream(bytes);
+    const image::TPixelSource source = file.LoadBmpFile(path);
+    ASSERT_EQ(inMemory, source != image::TPixelSource::None) << round;
+    if (!inMemory) {
+      EXPECT_TRUE(file.Empty());
+      continue;
+    }
+    ExpectConsistent(file);
+    ASSERT_EQ(file.InfoSize, memory.InfoSize) << round;
+    EXPECT_EQ(std::memcmp(file.Info, memory.Info, static_cast<size_t>(file.InfoSize)), 0) << round;
+    ASSERT_EQ(file.BitsSize, memory.BitsSize) << round;
+    EXPECT_EQ(std::memcmp(file.Bits, memory.Bits, static_cast<size_t>(file.BitsSize)), 0) << round;
+    if (round <
+        static_cast<int>(seeds.size())) {  // unmutated: the second of each three is top-down
+      EXPECT_EQ(source,
+                round % 3 == 1 ? image::TPixelSource::Decoded : image::TPixelSource::FileRows)
+          << round;
+    }
+  }
+}
