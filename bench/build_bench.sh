@@ -60,6 +60,7 @@ median() {
 # pair NAME COUNT OURS FFMPEG: COUNT alternating runs of the functions OURS and FFMPEG (each
 # prints one measured run); prints the row.
 pair() {
+  [ "$2" -gt 0 ] || return 0
   : > "$work/pairs.txt"
   k=0
   while [ "$k" -lt "$2" ]; do

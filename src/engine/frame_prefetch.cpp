@@ -94,8 +94,8 @@ void TFramePrefetcher::Refill() {
     job->index = nextToQueue_++;
     queue_.push_back(job);
     inFlight_.push_back(job);
+    wake_.notify_one();  // one job, one worker: the others sleep on
   }
-  wake_.notify_all();
 }
 
 void TFramePrefetcher::Work() {

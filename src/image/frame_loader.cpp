@@ -14,7 +14,8 @@ TPixelSource LoadPictureFile(const std::string& name, const TJPEGDecodeSettings&
                              TPackedDIB& picture, TSpareBlock spare) {
   const std::string ext = UpperExtension(name);
   if (ext == ".BMP") return picture.LoadBmpFile(name, std::move(spare));
-  if (ext == ".TGA") return LoadTarga(picture, name) ? TPixelSource::Decoded : TPixelSource::None;
+  if (ext == ".TGA")
+    return LoadTarga(picture, name, std::move(spare)) ? TPixelSource::Decoded : TPixelSource::None;
   if (ext != ".JPG") return TPixelSource::None;
   // Decoded in memory: the same picture a temporary BMP file would hold.
   std::vector<uint8_t> bmp;
@@ -27,7 +28,7 @@ TPixelSource LoadPictureFile(const std::string& name, const TJPEGDecodeSettings&
     }
   }
   if (!decoded) return TPixelSource::None;
-  return picture.LoadFromStream(bmp) ? TPixelSource::Decoded : TPixelSource::None;
+  return picture.LoadFromStream(bmp, std::move(spare)) ? TPixelSource::Decoded : TPixelSource::None;
 }
 
 bool FitToFrame(TPackedDIB& picture, int bits, int32_t& width, int32_t& height,

@@ -411,9 +411,8 @@ TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare) {
   return asStored ? TPixelSource::FileRows : TPixelSource::Decoded;
 }
 
-bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
-  TSpareBlock none;
-  return LoadBmp(MemoryBytes(data), none) != TPixelSource::None;
+bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data, TSpareBlock spare) {
+  return LoadBmp(MemoryBytes(data), spare) != TPixelSource::None;
 }
 
 TPixelSource TPackedDIB::LoadBmpFile(const std::string& name, TSpareBlock spare) {

@@ -86,7 +86,8 @@ struct TPackedDIB {
   // BMP file data. Requires "BM"; honours the pixel offset; accepts V4/V5 headers (kept as 40-byte
   // headers), top-down rows (turned bottom-up), RLE4/RLE8 (decoded) and the standard bit-field
   // masks (read as the plain layout). Bytes missing at the end read as zero. Releases first.
-  bool LoadFromStream(std::span<const uint8_t> data);
+  // The pixels go into spare's block when it has the size they need.
+  bool LoadFromStream(std::span<const uint8_t> data, TSpareBlock spare = {});
   // Throws FileError when the file cannot be read; the record is then unchanged.
   bool LoadFromFile(const std::string& name);
   // The same, telling whether the pixel block holds the file's rows as they were read (FileRows)

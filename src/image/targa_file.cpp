@@ -1,15 +1,17 @@
 #include "image/targa_file.h"
 
+#include <utility>
+
 #include "image/targa.h"
 
 namespace image {
 
-bool LoadTarga(TPackedDIB& image, const std::string& name) {
+bool LoadTarga(TPackedDIB& image, const std::string& name, TSpareBlock spare) {
   if (!image.Empty()) image.Release();
   const std::vector<uint8_t> targa = ReadWholeFile(name);
   std::vector<uint8_t> bmp;
   if (!TargaToBMP(targa, bmp)) return false;
-  return image.LoadFromStream(bmp);
+  return image.LoadFromStream(bmp, std::move(spare));
 }
 
 }  // namespace image

@@ -151,25 +151,35 @@ TEST(FrameLoader, ASpareBlockOfTheRightSizeTakesThePixels) {
   WriteFile(dir.File("a.bmp"), Bmp(24, false));
   WriteFile(dir.File("top.bmp"), Bmp(24, true));
   WriteFile(dir.File("short.bmp"), Bmp(24, false, {}, 4));
+  WriteFile(dir.File("a.tga"), Targa());
+  std::vector<uint8_t> jpeg;
+  const std::string bmp = Bmp(24, false);
+  ASSERT_TRUE(image::EncodeJPEGStream(std::vector<uint8_t>(bmp.begin(), bmp.end()), jpeg));
+  WriteFile(dir.File("a.jpg"), fixtures::AsString(jpeg));
+  image::TJPEGDecodeSettings trueColour;
+  trueColour.Quantize = false;
+
   const size_t bytes = Rows(24, false).size();
   struct Case {
     const char* name;
     size_t spareBytes;
     bool used;
-  } cases[] = {{"a.bmp", bytes, true},
-               {"top.bmp", bytes, true},
-               {"a.bmp", bytes + 16, false},
-               {"short.bmp", bytes, false}};
+  } cases[] = {{"a.bmp", bytes, true}, {"top.bmp", bytes, true},     {"a.tga", bytes, true},
+               {"a.jpg", bytes, true}, {"a.bmp", bytes + 16, false}, {"short.bmp", bytes, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.spareBytes));
+    const std::string name = c.name;
+    SCOPED_TRACE(name + " " + std::to_string(c.spareBytes));
     image::TSpareBlock spare{image::AllocateBlock(c.spareBytes), c.spareBytes};
     const uint8_t* block = spare.block.get();
     image::TPackedDIB picture;
-    image::LoadPictureFile(dir.File(c.name), {}, picture, std::move(spare));
+    EXPECT_NE(image::LoadPictureFile(dir.File(name), trueColour, picture, std::move(spare)),
+              TPixelSource::None);
     EXPECT_EQ(picture.Bits == block, c.used);
     std::vector<uint8_t> expected = Rows(24, false);
-    if (std::string(c.name) == "short.bmp") std::fill(expected.end() - 4, expected.end(), 0);
-    EXPECT_EQ(BitsOf(picture), expected);
+    if (name == "short.bmp") std::fill(expected.end() - 4, expected.end(), 0);
+    if (name != "a.jpg") {  // lossy
+      EXPECT_EQ(BitsOf(picture), expected);
+    }
 
     // A picture done with hands its block on and is empty.
     const uint8_t* bits = picture.Bits;
