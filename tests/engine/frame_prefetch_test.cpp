@@ -10,7 +10,6 @@
 
 #include "build_fixture.h"
 #include "image/jpeg.h"
-#include "image/temp_files.h"
 #include "support/bmp_fixtures.h"
 
 using namespace engine_testing;
@@ -93,7 +92,7 @@ TEST_F(BuildTest, FramesAlreadyInTheStreamFormatGoStraightFromTheFileAndMakeTheS
     settings.BitsPerPixel = 24;
     settings.FrameWidth = settings.FrameHeight = 0;
     ListBuild(names, {1, 2, 1});
-    ASSERT_FALSE(engine::BuildCancelled);
+    ASSERT_FALSE(session.BuildCancelled);
     const std::string avi = ReadFile(Avi());
     if (reference.empty()) {
       reference = avi;
@@ -111,7 +110,7 @@ TEST_F(BuildTest, FramesAlreadyInTheStreamFormatGoStraightFromTheFileAndMakeTheS
 }
 
 TEST_F(BuildTest, ReadAheadWorkersNeverCreateNorDeleteTheScratchFile) {
-  const std::string scratch = image::WindowsTempBitmapPath();
+  const std::string scratch = program.tempFiles.WindowsTempBitmapPath();
   WriteFile(scratch, "sentinel");
   std::vector<std::string> names;
   for (int i = 0; i < 4; ++i) {
@@ -121,7 +120,7 @@ TEST_F(BuildTest, ReadAheadWorkersNeverCreateNorDeleteTheScratchFile) {
     WriteFile(names.back(), Targa(i));
     std::vector<uint8_t> jpeg;
     const std::string bmp = TopDownBmp(i);
-    ASSERT_TRUE(image::EncodeJPEGStream(std::vector<uint8_t>(bmp.begin(), bmp.end()), jpeg));
+    ASSERT_TRUE(image::EncodeJPEGStream(std::vector<uint8_t>(bmp.begin(), bmp.end()), jpeg, {}));
     names.push_back(dir.File("photo" + n + ".jpg"));
     WriteFile(names.back(), fixtures::AsString(jpeg));
   }
@@ -134,7 +133,7 @@ TEST_F(BuildTest, ReadAheadWorkersNeverCreateNorDeleteTheScratchFile) {
 
   // A whole build, with the read-ahead threads this machine gets.
   ListBuild(names, std::vector<int>(names.size(), 1));
-  EXPECT_FALSE(engine::BuildCancelled);
+  EXPECT_FALSE(session.BuildCancelled);
   EXPECT_EQ(testing_support::Probe(Avi(), "v:0", "nb_frames"), std::to_string(names.size()));
   EXPECT_EQ(ReadFile(scratch), "sentinel");
 }

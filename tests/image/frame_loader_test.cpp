@@ -128,22 +128,19 @@ TEST(FrameLoader, JpegFilesAreDecodedWithTheRecordHandedIn) {
   TempDir dir;
   std::vector<uint8_t> jpeg;
   const std::string bmp = Bmp(24, false);
-  ASSERT_TRUE(image::EncodeJPEGStream(std::vector<uint8_t>(bmp.begin(), bmp.end()), jpeg));
+  ASSERT_TRUE(image::EncodeJPEGStream(std::vector<uint8_t>(bmp.begin(), bmp.end()), jpeg, {}));
   WriteFile(dir.File("a.JPG"), fixtures::AsString(jpeg));
 
-  // The program's own record says the opposite each time: only the record handed in counts.
-  const image::TJPEGDecodeSettings saved = image::JPEGDecodeSettings;
+  // The record handed in decides: colour-mapped or true colour.
   for (bool quantize : {true, false}) {
     SCOPED_TRACE(quantize);
     image::TJPEGDecodeSettings settings;
     settings.Quantize = quantize;
-    image::JPEGDecodeSettings.Quantize = !quantize;
     image::TPackedDIB picture;
     EXPECT_EQ(image::LoadPictureFile(dir.File("a.JPG"), settings, picture), TPixelSource::Decoded);
     EXPECT_EQ(picture.BitCount, quantize ? 8 : 24);
     EXPECT_EQ(picture.Width, kW);
   }
-  image::JPEGDecodeSettings = saved;
 }
 
 TEST(FrameLoader, ASpareBlockOfTheRightSizeTakesThePixels) {
@@ -154,7 +151,7 @@ TEST(FrameLoader, ASpareBlockOfTheRightSizeTakesThePixels) {
   WriteFile(dir.File("a.tga"), Targa());
   std::vector<uint8_t> jpeg;
   const std::string bmp = Bmp(24, false);
-  ASSERT_TRUE(image::EncodeJPEGStream(std::vector<uint8_t>(bmp.begin(), bmp.end()), jpeg));
+  ASSERT_TRUE(image::EncodeJPEGStream(std::vector<uint8_t>(bmp.begin(), bmp.end()), jpeg, {}));
   WriteFile(dir.File("a.jpg"), fixtures::AsString(jpeg));
   image::TJPEGDecodeSettings trueColour;
   trueColour.Quantize = false;
