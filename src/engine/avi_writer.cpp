@@ -121,7 +121,7 @@ void TAVIWriter::SetCompressorOptions(int slot, const std::string& code, int32_t
   o.dwQuality = static_cast<uint32_t>(quality);
 }
 
-bool TAVIWriter::AskOptions(WindowHandle owner, bool& cancelled) {
+bool TAVIWriter::AskOptions(Window* owner, bool& cancelled) {
   std::vector<PAVISTREAM> streams;
   std::vector<AVICOMPRESSOPTIONS*> options;
   for (int i = 0; i < TAVIStreams::kSlots; ++i) {
@@ -130,9 +130,8 @@ bool TAVIWriter::AskOptions(WindowHandle owner, bool& cancelled) {
     options.push_back(&streams_.Options(i));
   }
   if (streams.empty()) return false;
-  cancelled =
-      AVISaveOptions(reinterpret_cast<void*>(owner), 0, static_cast<int32_t>(streams.size()),
-                     streams.data(), options.data()) == 0;
+  cancelled = AVISaveOptions(owner, 0, static_cast<int32_t>(streams.size()), streams.data(),
+                             options.data()) == 0;
   return true;
 }
 
@@ -152,7 +151,7 @@ bool TAVIWriter::ExtendTo(int slot, int32_t length) {
 TWriteVideo::TWriteVideo(const TBuildProgress& progress) : Progress(progress) {
   Settings.FramesPerSecond = 24;
   Settings.KeyFrames = true;
-  Settings.DialogOwner = 0;
+  Settings.DialogOwner = nullptr;
   Settings.AskForCompression = false;
   Settings.UseCompressorCode = false;
   Settings.CompressorCode = "msvc";

@@ -59,7 +59,7 @@ class TAVIWriter {
   void DefaultOptions(int slot);
   void SetCompressorOptions(int slot, const std::string& code, int32_t quality);
   // False when there is no stream to ask about; cancelled tells whether the user cancelled.
-  bool AskOptions(WindowHandle owner, bool& cancelled);
+  bool AskOptions(platform::Window* owner, bool& cancelled);
   bool MakeCompressed(int slot);
   // Extends the slot's plain stream with empty frames so that it holds `length` frames.
   bool ExtendTo(int slot, int32_t length);

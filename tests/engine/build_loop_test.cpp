@@ -185,12 +185,16 @@ TEST_F(BuildTest, TheCompressionDialogDecidesOrCancelsAndIsNeverAskedBelow8Bits)
   platform::ScriptedSaveOptionsDialog dialog;
   platform::ScopedSaveOptionsDialog scope(dialog);
   settings.AskForCompression = true;
+  int window = 0;
+  settings.DialogOwner = reinterpret_cast<platform::Window*>(&window);
   std::vector<std::string> images = {Solid("a.bmp", kRed), Solid("b.bmp", kBlue)};
 
   dialog.Add({true, platform::mmioStringToFOURCC("MJPG"), 9000});
   ListBuild(images, {1, 1});
   EXPECT_EQ(Probe(Avi(), "v:0", "codec_name"), "mjpeg");
   EXPECT_FALSE(engine::BuildCancelled);
+  ASSERT_EQ(dialog.calls.size(), 1u);
+  EXPECT_EQ(dialog.calls[0].owner, settings.DialogOwner);  // the dialog belongs to that window
 
   dialog.Add({false, 0, 0});  // the user cancels: no message, the build stops
   ListBuild(images, {1, 1});
