@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "build_fixture.h"
+#include "frame_list_recorder.h"
 #include "image/temp_files.h"
 
 using namespace engine_testing;
@@ -87,7 +88,17 @@ TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
   image::TempFileExt = ".JPG";
   std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
   engine::TFrameImport import(Controls());
+  ListRecorder heard(list);
+  list.AddListener(heard);
   ASSERT_EQ(import.ImportFrames(avi, list), 10);
+  // A view of the list sees each imported name arrive, with its count.
+  ASSERT_EQ(heard.events.size(), 20u);
+  for (int i = 0; i < 10; ++i) {
+    const std::string size = " /" + std::to_string(i + 1);
+    EXPECT_EQ(heard.events[static_cast<size_t>(2 * i)],
+              "+" + std::to_string(i) + " " + list.Entry(i) + size);
+    EXPECT_EQ(heard.events[static_cast<size_t>(2 * i + 1)], "#" + std::to_string(i) + "=1" + size);
+  }
   for (const std::string& name : list.Entries()) {
     EXPECT_EQ(name.substr(name.size() - 4), ".JPG");
     std::string out;
