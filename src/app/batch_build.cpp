@@ -7,6 +7,7 @@
 #include "image/jpeg.h"
 #include "image/temp_files.h"
 #include "platform/services/console_services.h"
+#include "platform/services/diagnostics.h"
 
 namespace app {
 namespace {
@@ -45,6 +46,8 @@ bool RunBatchBuild(TBatchRun& run, const platform::Profile& profile) {
 
   BatchServices console;
   platform::ScopedServices scope(console);
+  platform::StreamDiagnostics details(stderr);  // a codec's own reason, after the message
+  platform::ScopedDiagnostics detailsScope(details);
   g_interrupted = 0;
   auto previous = std::signal(SIGINT, OnInterrupt);
 

@@ -4,6 +4,7 @@
 
 #include "build_fixture.h"
 #include "platform/avifile/save_options.h"
+#include "platform/services/diagnostics.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_support.h"
 
@@ -136,6 +137,44 @@ TEST_F(BuildTest, CompressorCodesBuildDecodableFilesAndUnknownCodesFallBack) {
       EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unable to make stream compressed."});
     }
   }
+}
+
+// A compressor that refuses the frame size: the usual message, then the codec's reason to the
+// diagnostics; the build goes on uncompressed. A code nobody knows has no reason to add.
+TEST_F(BuildTest, ACodecsRefusalGoesToTheDiagnosticsAfterTheMessage) {
+  struct Recorder : platform::Diagnostics {
+    platform::ScriptedServices* ui = nullptr;
+    std::vector<std::string> reports;
+    size_t messagesBefore = 0;
+    void Report(const std::string& detail) override {
+      reports.push_back(detail);
+      messagesBefore = ui->Messages().size();
+    }
+  } details;
+  details.ui = &ui;
+  platform::ScopedDiagnostics scope(details);
+  std::vector<std::string> odd;
+  for (const char* name : {"a.bmp", "b.bmp"}) {
+    odd.push_back(dir.File(name));
+    testing_support::WriteBmp(odd.back(), 17, 9, 24, [](int, int) { return 0xff0000u; });
+  }
+  settings.UseCompressorCode = true;
+  settings.CompressorCode = "cvid";
+  ListBuild(odd, {1, 1});
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unable to make stream compressed."});
+  ASSERT_EQ(details.reports.size(), 1u);
+  EXPECT_EQ(details.messagesBefore, 1u);  // told after the message
+  EXPECT_EQ(details.reports[0].substr(0, details.reports[0].find('\n')),
+            "cinepak: width and height must be multiples of four (got 17x9)");
+  EXPECT_EQ(Probe(Avi(), "v:0", "codec_name"), "rawvideo");
+  EXPECT_EQ(Probe(Avi(), "v:0", "nb_frames"), "2");
+
+  ui.calls.clear();
+  settings.CompressorCode = "ZZZZ";
+  settings.FrameWidth = settings.FrameHeight = 0;
+  ListBuild(odd, {1, 1});
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unable to make stream compressed."});
+  EXPECT_EQ(details.reports.size(), 1u);
 }
 
 TEST_F(BuildTest, TextListBuildCountsNamesAndReportsOnlyAMissingLastLine) {
