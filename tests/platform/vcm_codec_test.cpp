@@ -126,7 +126,8 @@ TEST(VcmEncoder, KeyFrameIntervalAndForcedKeyFrames) {
 }
 
 // A codec's refusal comes with libav's reason: the lines it logged while opening, then the
-// error code's text. An encoder that opens leaves the reason empty.
+// error code's text. An encoder that opens leaves the reason empty. (x264 refuses odd sizes too,
+// but leaks what it allocated when it does, so it is not asked here.)
 TEST(VcmEncoder, ARefusalTellsLibavsReason) {
   struct Case {
     const char* code;
@@ -135,7 +136,6 @@ TEST(VcmEncoder, ARefusalTellsLibavsReason) {
   } cases[] = {
       {"cvid", 17, 9, "width and height must be multiples of four (got 17x9)"},
       {"MSVC", 30, 30, "width and height must be multiples of 4"},
-      {"H264", 17, 9, "width not divisible by 2 (17x9)"},
   };
   for (const Case& c : cases) {
     const CompressorEntry* e = Need(c.code);
