@@ -10,8 +10,6 @@
 #include "engine/parallel_frames.h"
 #include "engine/worker_failure.h"
 #include "image/dib_object.h"
-#include "image/jpeg.h"
-#include "image/temp_files.h"
 #include "platform/base/cores.h"
 #include "platform/services/diagnostics.h"
 
@@ -23,7 +21,8 @@ namespace {
 class TFrameSaver {
  public:
   // probe is called on the writing thread with each frame's index.
-  explicit TFrameSaver(TWorkerProbe probe) : probe_(std::move(probe)), thread_([this] { Run(); }) {}
+  TFrameSaver(const image::TJPEGEncodeSettings& jpeg, TWorkerProbe probe)
+      : jpeg_(jpeg), probe_(std::move(probe)), thread_([this] { Run(); }) {}
   ~TFrameSaver() { Finish(); }
 
   // The BMP file data of one frame, to be written under name (as JPEG for a ".JPG" name). Once
@@ -61,11 +60,11 @@ class TFrameSaver {
     std::vector<uint8_t> bmp;
   };
 
-  static bool Write(const Item& item) {
+  bool Write(const Item& item) const {
     try {
       if (image::UpperExtension(item.name) == ".JPG") {
         std::vector<uint8_t> jpeg;
-        if (!image::EncodeJPEGStream(item.bmp, jpeg)) return false;
+        if (!image::EncodeJPEGStream(item.bmp, jpeg, jpeg_)) return false;
         image::WriteWholeFile(item.name, jpeg);
       } else {
         image::WriteWholeFile(item.name, item.bmp);
@@ -110,6 +109,7 @@ class TFrameSaver {
     }
   }
 
+  const image::TJPEGEncodeSettings jpeg_;  // a copy: the thread never reads the program's
   std::mutex mutex_;
   std::condition_variable work_, room_;
   std::deque<Item> queue_;
@@ -138,7 +138,7 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
                                    " was not imported: " + FailureText(failure));
   };
   {
-    TFrameSaver saver(Probes.write);
+    TFrameSaver saver(jpeg_, Probes.write);
     if (reader_.Open(aviName) && reader_.HasVideo) {
       image::ShowStatus(&controls_.Label3, "File: " + aviName);
       image::ShowStatus(&controls_.Label2, "Total Images: " + std::to_string(reader_.FrameCount));
@@ -151,7 +151,7 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
       for (int32_t i = 0; i < reader_.FrameCount; ++i) {
         int percent = static_cast<int>(static_cast<double>(i + 1) / reader_.FrameCount * 100);
         if (percent > 0) controls_.Gauge1.SetProgress(percent);
-        std::string name = image::MakeTempFileName();
+        std::string name = tempFiles_.MakeTempFileName();
         image::ShowStatus(&controls_.Label1, "Importing Image: " + std::to_string(i + 1));
         image::TPackedDIB picture;
         std::vector<uint8_t> bmp;

@@ -7,7 +7,6 @@
 
 #include "build_fixture.h"
 #include "frame_list_recorder.h"
-#include "image/temp_files.h"
 #include "platform/base/cores.h"
 #include "platform/services/diagnostics.h"
 
@@ -19,14 +18,6 @@ namespace {
 
 class FrameImport : public BuildTest {
  protected:
-  FrameImport() {
-    image::TempFileExt = ".BMP";
-    image::InitTempFiles();
-  }
-  ~FrameImport() override {
-    image::DeleteTempFiles();
-    image::TempFileExt = ".BMP";
-  }
   std::string MakeAvi(const std::string& name, std::vector<std::string> codec) {
     std::string path = dir.File(name);
     std::vector<std::string> args = {
@@ -69,7 +60,7 @@ TEST_F(FrameImport, EveryFrameBecomesAnImageWithTheDecodedPixels) {
   for (const Case& c : cases) {
     std::string avi = MakeAvi(c.name, c.codec);
     list.Clear();
-    engine::TFrameImport import(Controls());
+    engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
     ASSERT_EQ(import.ImportFrames(avi, list), 10) << c.name;
     ASSERT_EQ(list.Count(), 10);
     EXPECT_EQ(list.Counts().Get(9), 1);
@@ -89,9 +80,9 @@ TEST_F(FrameImport, EveryFrameBecomesAnImageWithTheDecodedPixels) {
 }
 
 TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
-  image::TempFileExt = ".JPG";
+  program.tempFiles.TempFileExt = ".JPG";
   std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
-  engine::TFrameImport import(Controls());
+  engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
   ListRecorder heard(list);
   list.AddListener(heard);
   ASSERT_EQ(import.ImportFrames(avi, list), 10);
@@ -109,11 +100,20 @@ TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
     EXPECT_EQ(RunProgram({"djpeg", "-bmp", "-outfile", dir.File("check.bmp"), name}, nullptr, &out),
               0);
   }
+
+  // Encoded with the program's options: at quality 10 every file is smaller than at 100.
+  program.jpeg.JPEGEncodeSettings.Quality = 10;
+  engine::TFrameList low;
+  ASSERT_EQ(import.ImportFrames(avi, low), 10);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_LT(testing_support::ReadFile(low.Entry(i)).size(),
+              testing_support::ReadFile(list.Entry(i)).size())
+        << i;
 }
 
 TEST_F(FrameImport, CancelKeepsWhatWasImportedAndBadFilesImportNothing) {
   std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
-  engine::TFrameImport import(Controls());
+  engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
   int frames = 0;
   ui.onProcessMessages = [&] {
     if (++frames == 3) import.Cancelled = true;
@@ -124,7 +124,7 @@ TEST_F(FrameImport, CancelKeepsWhatWasImportedAndBadFilesImportNothing) {
   ui.onProcessMessages = nullptr;
   std::string junk = dir.File("junk.avi");
   testing_support::WriteFile(junk, "this is no AVI");
-  engine::TFrameImport again(Controls());
+  engine::TFrameImport again(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
   EXPECT_EQ(again.ImportFrames(junk, list), 0);
   EXPECT_EQ(ui.Messages().back(), "Reader: Unable to Open " + junk);
 
@@ -179,7 +179,7 @@ TEST_F(FrameImport, AFailureOnAWorkerThreadLosesOnlyItsFrames) {
   for (Case& c : cases) {
     details.reports.clear();
     list.Clear();
-    engine::TFrameImport import(Controls());
+    engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
     import.Probes = {c.decode, c.write};
     EXPECT_EQ(import.ImportFrames(avi, list), 10 - static_cast<int>(c.lost.size())) << c.what;
     EXPECT_EQ(details.reports, c.reports) << c.what;
