@@ -106,7 +106,7 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
       // Frames that depend on no other decode side by side; the rest in order, here.
       std::unique_ptr<TParallelFrames> ahead;
       unsigned threads = std::min(platform::UsableCores(), 5u);
-      if (threads > 1 && EveryFrameIsKey(reader_.VideoStream, reader_.FrameCount))
+      if (threads > 1 && EveryFrameIsKey(reader_.VideoStream.get(), reader_.FrameCount))
         ahead = std::make_unique<TParallelFrames>(aviName, reader_.FrameCount, threads - 1);
       for (int32_t i = 0; i < reader_.FrameCount; ++i) {
         int percent = static_cast<int>(static_cast<double>(i + 1) / reader_.FrameCount * 100);

@@ -327,9 +327,10 @@ bool TPackedDIB::SaveToFile(const std::string& name) const {
   return true;
 }
 
-bool TPackedDIB::Attach(BITMAPINFOHEADER* packed) {
-  if (!packed) return false;
-  BITMAPINFOHEADER& h = *packed;
+bool TPackedDIB::Attach(std::span<uint8_t> packed) {
+  if (packed.size() < kInfoHeaderSize) return false;
+  auto* info = reinterpret_cast<BITMAPINFOHEADER*>(packed.data());
+  BITMAPINFOHEADER& h = *info;
   if (h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > platform::kMaxPictureDimension ||
       h.biHeight > platform::kMaxPictureDimension || !KnownBitCount(h.biBitCount))
     return false;
@@ -337,11 +338,13 @@ bool TPackedDIB::Attach(BITMAPINFOHEADER* packed) {
   const int32_t stride = RowStride(h.biWidth, h.biBitCount);
   const uint64_t bitsSize = static_cast<uint64_t>(stride) * static_cast<uint64_t>(h.biHeight);
   if (colors > 256 || bitsSize > platform::kMaxPixelBlockBytes) return false;
+  const int32_t infoSize = static_cast<int32_t>(kInfoHeaderSize + 4 * colors);
+  if (static_cast<uint64_t>(infoSize) + bitsSize > packed.size()) return false;
   if (!Empty()) Release();
   h.biClrUsed = colors;
-  Info = packed;
-  InfoSize = static_cast<int32_t>(kInfoHeaderSize + 4 * colors);
-  Bits = reinterpret_cast<uint8_t*>(packed) + InfoSize;
+  Info = info;
+  InfoSize = infoSize;
+  Bits = packed.data() + InfoSize;
   Stride = stride;
   BitsSize = static_cast<int32_t>(bitsSize);
   Width = h.biWidth;
@@ -424,18 +427,6 @@ void TPackedDIB::DrawToBitmap(platform::Bitmap& bitmap) const {
   platform::DibView view{Info, ColorTable(), {Bits, static_cast<size_t>(BitsSize)}};
   // A format the surface cannot draw leaves it black at the picture's size.
   if (!platform::DrawDib(bitmap, view, Width, Height)) bitmap.SetSize(Width, Height);
-}
-
-bool AttachPackedDIB(TPackedDIB& picture, std::span<uint8_t> block) {
-  if (block.size() < kInfoHeaderSize) return false;
-  TPackedDIB attached;
-  if (!attached.Attach(reinterpret_cast<BITMAPINFOHEADER*>(block.data()))) return false;
-  if (static_cast<uint64_t>(attached.InfoSize) + attached.BitsSize > block.size()) {
-    attached.Detach();
-    return false;
-  }
-  picture = std::move(attached);
-  return true;
 }
 
 }  // namespace image

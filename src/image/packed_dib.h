@@ -75,10 +75,10 @@ struct TPackedDIB {
   // Throws FileError when the file cannot be written; false for an empty record.
   bool SaveToFile(const std::string& name) const;
 
-  // Borrows a packed DIB (info header, colour table, pixels in one block) that another service
-  // owns; a colours-used field of 0 is set in place. Sizes in the header are trusted: the caller
-  // guarantees the block holds the pixels. False for null or an unusable header.
-  bool Attach(platform::BITMAPINFOHEADER* packed);
+  // Borrows a packed DIB (info header, colour table, pixels in one block, as the AVI frame getter
+  // hands it out) that another service owns; a colours-used field of 0 is set in place. False,
+  // with nothing attached, for an unusable header or a block shorter than its header says.
+  bool Attach(std::span<uint8_t> packed);
   // Forgets borrowed memory without freeing it.
   void Detach();
   // Frees owned memory (an attached picture is only forgotten).
@@ -100,9 +100,5 @@ struct TPackedDIB {
   Block ownedBits_;
   bool attached_ = false;
 };
-
-// A packed DIB block as the AVI frame getter hands it out, attached to picture; false (and
-// nothing attached) when the block is shorter than its header says.
-bool AttachPackedDIB(TPackedDIB& picture, std::span<uint8_t> block);
 
 }  // namespace image

@@ -300,7 +300,7 @@ TEST(PackedDIB, AttachBorrowsAndCompletesTheColourCount) {
   std::memcpy(frame.data(), &h, sizeof h);
   frame[1064] = 77;
   TPackedDIB p;
-  ASSERT_TRUE(image::AttachPackedDIB(p, frame));
+  ASSERT_TRUE(p.Attach(frame));
   ExpectConsistent(p);
   EXPECT_TRUE(p.Attached());
   EXPECT_EQ(p.ColorsUsed, 256u);
@@ -315,9 +315,9 @@ TEST(PackedDIB, AttachBorrowsAndCompletesTheColourCount) {
 
   // A block shorter than its header says is refused.
   std::vector<uint8_t> shortFrame(frame.begin(), frame.end() - 1);
-  EXPECT_FALSE(image::AttachPackedDIB(p, shortFrame));
+  EXPECT_FALSE(p.Attach(shortFrame));
   EXPECT_TRUE(p.Empty());
-  EXPECT_FALSE(p.Attach(nullptr));
+  EXPECT_FALSE(p.Attach({}));
 }
 
 TEST(PackedDIB, ReadFromBitmapBlockLayout) {

@@ -179,13 +179,6 @@ HRESULT AVIFileCreateStream(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMIN
   return file->CreateStream(stream, *info);
 }
 
-uint32_t AVIFileAddRef(PAVIFILE file) {
-  return file ? file->AddRef() : 0;
-}
-uint32_t AVIFileRelease(PAVIFILE file) {
-  return file ? file->Release() : 0;
-}
-
 HRESULT AVIStreamInfo(PAVISTREAM stream, AVISTREAMINFO* info) {
   if (stream == nullptr) return AVIERR_BADHANDLE;
   if (info == nullptr) return AVIERR_BADPARAM;
@@ -228,11 +221,4 @@ bool AVIStreamIsKeyFrame(PAVISTREAM stream, int32_t pos) {
   AviSampleInfo s;
   return stream && stream->SampleInfo(pos, s) == AVIERR_OK && (s.flags & AVIIF_KEYFRAME);
 }
-uint32_t AVIStreamAddRef(PAVISTREAM stream) {
-  return stream ? stream->AddRef() : 0;
-}
-uint32_t AVIStreamRelease(PAVISTREAM stream) {
-  return stream ? stream->Release() : 0;
-}
-
 }  // namespace platform

@@ -21,9 +21,7 @@ bool RawLayout(const DibLayout& d) {
 
 }  // namespace
 
-GetFrame::~GetFrame() {
-  if (stream_) stream_->Release();
-}
+GetFrame::~GetFrame() = default;
 
 bool GetFrame::ReadFormatAt(int32_t pos, std::vector<uint8_t>* format) {
   int32_t size = 0;
@@ -50,8 +48,7 @@ bool GetFrame::ReadSample(int32_t pos, std::vector<uint8_t>* data) {
 }
 
 bool GetFrame::Init(PAVISTREAM stream) {
-  stream_ = stream;
-  stream_->AddRef();
+  stream_ = AviStreamRef::Share(stream);
   AVISTREAMINFO info;
   if (stream_->Info(info) != AVIERR_OK || info.fccType != streamtypeVIDEO) return false;
   start_ = stream_->Start();
@@ -69,20 +66,20 @@ bool GetFrame::Init(PAVISTREAM stream) {
   return decoder_ != nullptr;
 }
 
-const void* GetFrame::Frame(int32_t pos) {
-  if (pos < start_ || pos >= end_) return nullptr;
+std::span<uint8_t> GetFrame::Frame(int32_t pos) {
+  if (pos < start_ || pos >= end_) return {};
   // An empty frame shows the picture of the last sample before it.
   const int32_t sample = stream_->FindSample(pos, FIND_PREV | FIND_ANY);
-  if (sample < start_) return nullptr;
+  if (sample < start_) return {};
   return raw_ ? RawFrame(sample, pos) : DecodedFrame(sample);
 }
 
-const void* GetFrame::RawFrame(int32_t sample, int32_t pos) {
+std::span<uint8_t> GetFrame::RawFrame(int32_t sample, int32_t pos) {
   std::vector<uint8_t> format;
   DibLayout d;
   // The colours in effect at the wanted position, so palette changes apply from theirs on.
-  if (!ReadFormatAt(pos, &format) || !ParseDibFormat(format, &d) || !RawLayout(d)) return nullptr;
-  if (!ReadSample(sample, &scratch_) || scratch_.size() < d.imageBytes) return nullptr;
+  if (!ReadFormatAt(pos, &format) || !ParseDibFormat(format, &d) || !RawLayout(d)) return {};
+  if (!ReadSample(sample, &scratch_) || scratch_.size() < d.imageBytes) return {};
   std::vector<RGBQUAD> palette = d.palette;
   if (d.header.biBitCount <= 8) palette.resize(DeclaredColours(d.header), RGBQUAD{0, 0, 0, 0});
   picture_ = MakePackedDib(d.width, d.height, d.header.biBitCount, palette);
@@ -95,11 +92,11 @@ const void* GetFrame::RawFrame(int32_t sample, int32_t pos) {
     std::memcpy(px, scratch_.data(), d.imageBytes);
   }
   shownSample_ = sample;
-  return picture_.data();
+  return picture_;
 }
 
-const void* GetFrame::DecodedFrame(int32_t sample) {
-  if (sample == shownSample_ && !picture_.empty()) return picture_.data();
+std::span<uint8_t> GetFrame::DecodedFrame(int32_t sample) {
+  if (sample == shownSample_ && !picture_.empty()) return picture_;
   int32_t key = stream_->FindSample(sample, FIND_PREV | FIND_KEY);
   if (key < start_) key = start_;
   // Pictures of a reordering codec are numbered by the order they come out in, which is only
@@ -130,7 +127,7 @@ const void* GetFrame::DecodedFrame(int32_t sample) {
       }
       shownSample_ = shows;
       picture_.swap(dib);
-      if (shows == sample) return picture_.data();
+      if (shows == sample) return picture_;
     }
     if (shows > sample) break;  // the wanted sample gave no picture
     if (nextSend_ >= 0 && nextSend_ < end_ && nextSend_ <= sample + kMaxLookAhead) {
@@ -158,24 +155,18 @@ const void* GetFrame::DecodedFrame(int32_t sample) {
   nextSend_ = -1;
   shownSample_ = -1;
   picture_.clear();
-  return nullptr;
+  return {};
 }
 
-PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted) {
+std::unique_ptr<GetFrame> AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted) {
   if (!stream || wanted) return nullptr;
   std::unique_ptr<GetFrame> g(new GetFrame);
   if (!g->Init(stream)) return nullptr;
-  return g.release();
+  return g;
 }
 
-const void* AVIStreamGetFrame(PGETFRAME getter, int32_t pos) {
-  return getter ? getter->Frame(pos) : nullptr;
-}
-
-HRESULT AVIStreamGetFrameClose(PGETFRAME getter) {
-  if (!getter) return AVIERR_BADHANDLE;
-  delete getter;
-  return AVIERR_OK;
+std::span<uint8_t> AVIStreamGetFrame(GetFrame* getter, int32_t pos) {
+  return getter ? getter->Frame(pos) : std::span<uint8_t>();
 }
 
 }  // namespace platform

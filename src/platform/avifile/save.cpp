@@ -18,27 +18,6 @@ namespace {
 // Audio and other sample streams move in chunks of about this many bytes.
 constexpr int32_t kCopyChunkBytes = 1 << 20;
 
-struct StreamRef {
-  PAVISTREAM p = nullptr;
-  ~StreamRef() {
-    if (p) p->Release();
-  }
-};
-
-struct FileRef {
-  PAVIFILE p = nullptr;
-  ~FileRef() {
-    if (p) p->Release();
-  }
-};
-
-struct FrameGetterRef {
-  PGETFRAME p = nullptr;
-  ~FrameGetterRef() {
-    if (p) AVIStreamGetFrameClose(p);
-  }
-};
-
 bool ReadFormat(PAVISTREAM s, int32_t pos, std::vector<uint8_t>* out) {
   int32_t size = 0;
   if (s->ReadFormat(pos, nullptr, &size) != AVIERR_OK || size <= 0 ||
@@ -166,7 +145,7 @@ class CopyJob : public Job {
 // Decodes every picture and writes it again, compressed or as full frames.
 class RecompressJob : public Job {
  public:
-  RecompressJob(PAVISTREAM src, PAVISTREAM plain, PAVISTREAM target, PGETFRAME getter)
+  RecompressJob(PAVISTREAM src, PAVISTREAM plain, PAVISTREAM target, GetFrame* getter)
       : src_(src), plain_(plain), target_(target), getter_(getter) {
     start_ = src->Start();
     next_ = start_;
@@ -188,8 +167,9 @@ class RecompressJob : public Job {
         if (hr != AVIERR_OK) return hr;
         continue;
       }
-      const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(getter_, pos));
-      if (!dib) continue;  // an undecodable frame repeats the previous picture
+      const std::span<const uint8_t> frame = AVIStreamGetFrame(getter_, pos);
+      if (frame.empty()) continue;  // an undecodable frame repeats the previous picture
+      const uint8_t* dib = frame.data();
       BITMAPINFOHEADER h;
       std::memcpy(&h, dib, sizeof(h));
       const size_t head = PackedDibPixelOffset({dib, sizeof(h)});
@@ -219,7 +199,7 @@ class RecompressJob : public Job {
 
  private:
   PAVISTREAM src_, plain_, target_;
-  PGETFRAME getter_;
+  GetFrame* getter_;
   int32_t next_ = 0, end_ = 0;
   bool opened_ = false, first_ = true;
   std::vector<uint8_t> format_;
@@ -234,12 +214,12 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
   for (int32_t i = 0; i < count; ++i)
     if (!streams[i]) return AVIERR_BADPARAM;
 
-  FileRef out;
-  HRESULT hr = AVIFileOpen(&out.p, file, OF_WRITE | OF_CREATE);
+  AviFileRef out;  // released last, which finishes the file
+  HRESULT hr = AVIFileOpen(out.put(), file, OF_WRITE | OF_CREATE);
   if (hr != AVIERR_OK) return hr;
 
-  std::vector<std::unique_ptr<StreamRef>> refs;  // released after the jobs
-  std::vector<FrameGetterRef> getters(static_cast<size_t>(count));
+  std::vector<AviStreamRef> refs;  // released after the jobs
+  std::vector<std::unique_ptr<GetFrame>> getters;
   std::vector<std::unique_ptr<Job>> jobs;
   int video = -1;
   std::vector<uint32_t> interleave(static_cast<size_t>(count), 0);
@@ -260,29 +240,29 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
     created.dwSuggestedBufferSize = 0;
     if (recompress)
       created.fccHandler = opt->fccHandler == kUncompressedHandler ? 0 : opt->fccHandler;
-    auto plain = std::make_unique<StreamRef>();
-    hr = out.p->CreateStream(&plain->p, created);
+    AviStreamRef plain;
+    hr = out->CreateStream(plain.put(), created);
     if (hr != AVIERR_OK) return hr;
     if (!recompress) {
-      auto job = std::make_unique<CopyJob>(streams[i], plain->p, isVideo);
+      auto job = std::make_unique<CopyJob>(streams[i], plain.get(), isVideo);
       hr = job->Begin();
       if (hr != AVIERR_OK) return hr;
       jobs.push_back(std::move(job));
       refs.push_back(std::move(plain));
       continue;
     }
-    PAVISTREAM target = plain->p;
-    auto compressed = std::make_unique<StreamRef>();
+    PAVISTREAM target = plain.get();
+    AviStreamRef compressed;
     if (opt->fccHandler != kUncompressedHandler) {
-      hr = AVIMakeCompressedStream(&compressed->p, plain->p, opt, nullptr);
+      hr = AVIMakeCompressedStream(compressed.put(), plain.get(), opt, nullptr);
       if (hr != AVIERR_OK) return hr;
-      target = compressed->p;
+      target = compressed.get();
     }
-    PGETFRAME g = AVIStreamGetFrameOpen(streams[i], nullptr);
+    std::unique_ptr<GetFrame> g = AVIStreamGetFrameOpen(streams[i], nullptr);
     if (!g) return AVIERR_BADFORMAT;
-    getters[static_cast<size_t>(i)].p = g;
-    jobs.push_back(std::make_unique<RecompressJob>(streams[i], plain->p, target, g));
-    refs.push_back(std::move(compressed));  // released before its plain stream
+    jobs.push_back(std::make_unique<RecompressJob>(streams[i], plain.get(), target, g.get()));
+    getters.push_back(std::move(g));
+    refs.push_back(std::move(compressed));
     refs.push_back(std::move(plain));
   }
 
