@@ -12,6 +12,7 @@
 #include "image/jpeg.h"
 #include "image/temp_files.h"
 #include "platform/base/cores.h"
+#include "platform/base/files.h"
 
 namespace engine {
 namespace {
@@ -55,12 +56,12 @@ class TFrameSaver {
       if (image::UpperExtension(item.name) == ".JPG") {
         std::vector<uint8_t> jpeg;
         if (!image::EncodeJPEGStream(item.bmp, jpeg)) return false;
-        image::WriteWholeFile(item.name, jpeg);
+        platform::WriteWholeFile(item.name, jpeg);
       } else {
-        image::WriteWholeFile(item.name, item.bmp);
+        platform::WriteWholeFile(item.name, item.bmp);
       }
       return true;
-    } catch (const image::FileError&) {
+    } catch (const platform::FileError&) {
       return false;  // a frame that cannot be saved is skipped
     }
   }

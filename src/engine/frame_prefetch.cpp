@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/cores.h"
+#include "platform/base/files.h"
 
 namespace engine {
 
@@ -33,7 +34,7 @@ bool LoadBuildPicture(image::TDIBObject& dib, const std::string& name, bool conv
                       int32_t& width, int32_t& height) {
   try {
     return convert ? dib.LoadFrame(name, bits, width, height) : dib.Load(name);
-  } catch (const image::FileError&) {
+  } catch (const platform::FileError&) {
     return false;
   }
 }

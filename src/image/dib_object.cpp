@@ -5,6 +5,7 @@
 #include "image/jpeg.h"
 #include "image/targa_file.h"
 #include "image/temp_files.h"
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 
 namespace image {
@@ -35,7 +36,7 @@ bool TDIBObject::Load(const std::string& name) {
     bool decoded = false;
     if (platform::FileExists(name)) {
       try {
-        decoded = DecodeJPEGStream(ReadWholeFile(name), bmp);
+        decoded = DecodeJPEGStream(platform::ReadWholeFile(name), bmp);
       } catch (const std::exception&) {
         decoded = false;
       }
@@ -165,7 +166,7 @@ std::string SaveBitmapAs(const std::string& title, const platform::Bitmap* bitma
 }
 
 bool CopyImageFile(const std::string& source, const std::string& target) {
-  WriteWholeFile(target, ReadWholeFile(source));
+  platform::WriteWholeFile(target, platform::ReadWholeFile(source));
   return true;
 }
 

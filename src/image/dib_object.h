@@ -28,7 +28,7 @@ class TDIBObject {
   TDIBObject& operator=(const TDIBObject&) = delete;
 
   // ".BMP", ".TGA" or ".JPG" (in any case); other names give false and keep the picture. A
-  // missing BMP or Targa file throws FileError; an undecodable JPEG gives false.
+  // missing BMP or Targa file throws platform::FileError; an undecodable JPEG gives false.
   bool Load(const std::string& name);
   bool LoadAndDraw(const std::string& name);
   void DrawImage();
@@ -82,7 +82,7 @@ std::string SaveBitmapAs(const std::string& title, const platform::Bitmap* bitma
 bool SaveBitmapByExtension(const platform::Bitmap& bitmap, const std::string& name);
 // Converts by the two extensions; true when target was written.
 bool ConvertImageFile(const std::string& source, const std::string& target);
-// A byte copy; file errors throw FileError.
+// A byte copy; file errors throw platform::FileError.
 bool CopyImageFile(const std::string& source, const std::string& target);
 void ShowStatus(platform::StatusText* control, const std::string& text);
 

@@ -1,13 +1,11 @@
 #include "image/packed_dib.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
-#include "platform/base/text.h"
+#include "platform/base/files.h"
 
 namespace image {
 
@@ -35,31 +33,6 @@ uint32_t ColorCount(uint32_t bitCount) {
 int32_t RowStride(int32_t width, uint32_t bitCount) {
   return static_cast<int32_t>(
       platform::DibRowBytes(static_cast<uint64_t>(std::max(width, 0)), bitCount));
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  // A folder opens as a stream too; only regular files are read.
-  if (!in || !platform::FileExists(path)) throw FileError("Cannot open file " + path);
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw FileError("Cannot read file " + path);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (in.gcount() != size) throw FileError("Cannot read file " + path);
-  return bytes;
-}
-
-void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw FileError("Cannot create file " + path);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::remove(path.c_str());  // no half-written picture left behind
-    throw FileError("Cannot write file " + path);
-  }
 }
 
 namespace {
@@ -298,7 +271,7 @@ bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
 }
 
 bool TPackedDIB::LoadFromFile(const std::string& name) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(name);
+  const std::vector<uint8_t> bytes = platform::ReadWholeFile(name);
   return LoadFromStream(bytes);
 }
 
@@ -323,7 +296,7 @@ bool TPackedDIB::SaveToStream(std::vector<uint8_t>& out) const {
 bool TPackedDIB::SaveToFile(const std::string& name) const {
   std::vector<uint8_t> bytes;
   if (!SaveToStream(bytes)) return false;
-  WriteWholeFile(name, bytes);
+  platform::WriteWholeFile(name, bytes);
   return true;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,15 +25,6 @@ Block AllocateBlock(size_t bytes);
 uint32_t ColorCount(uint32_t bitCount);
 // Bytes per DIB row: whole 32-bit words.
 int32_t RowStride(int32_t width, uint32_t bitCount);
-
-// A file that cannot be opened, read or written.
-class FileError : public std::runtime_error {
- public:
-  explicit FileError(const std::string& what) : std::runtime_error(what) {}
-};
-// Whole-file reads and writes; both throw FileError.
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 struct TPackedDIB {
   TPackedDIB() = default;
@@ -68,11 +58,11 @@ struct TPackedDIB {
   // headers), top-down rows (turned bottom-up), RLE4/RLE8 (decoded) and the standard bit-field
   // masks (read as the plain layout). Bytes missing at the end read as zero. Releases first.
   bool LoadFromStream(std::span<const uint8_t> data);
-  // Throws FileError when the file cannot be read; the record is then unchanged.
+  // Throws platform::FileError when the file cannot be read; the record is then unchanged.
   bool LoadFromFile(const std::string& name);
   // An uncompressed BMP file; false (nothing written) for an empty record.
   bool SaveToStream(std::vector<uint8_t>& out) const;
-  // Throws FileError when the file cannot be written; false for an empty record.
+  // Throws platform::FileError when the file cannot be written; false for an empty record.
   bool SaveToFile(const std::string& name) const;
 
   // Borrows a packed DIB (info header, colour table, pixels in one block, as the AVI frame getter

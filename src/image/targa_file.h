@@ -8,7 +8,7 @@
 namespace image {
 
 // Converts the file to BMP data in memory and loads that; a file that cannot be read throws
-// FileError.
+// platform::FileError.
 bool LoadTarga(TPackedDIB& image, const std::string& name);
 
 }  // namespace image

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "support/bmp_fixtures.h"
 #include "support/test_support.h"
@@ -360,10 +361,10 @@ TEST(PackedDIB, FilesRoundTripAndMissingFilesThrow) {
   EXPECT_EQ(std::vector<uint8_t>(q.Bits, q.Bits + q.BitsSize),
             std::vector<uint8_t>(p.Bits, p.Bits + p.BitsSize));
   EXPECT_EQ(q.ColorsUsed, 16u);
-  EXPECT_THROW(q.LoadFromFile(dir.File("missing.bmp")), image::FileError);
-  EXPECT_THROW(q.LoadFromFile(dir.Path()), image::FileError);
+  EXPECT_THROW(q.LoadFromFile(dir.File("missing.bmp")), platform::FileError);
+  EXPECT_THROW(q.LoadFromFile(dir.Path()), platform::FileError);
   EXPECT_EQ(q.Width, 3);  // unchanged
-  EXPECT_THROW(p.SaveToFile(dir.File("no/such/folder.bmp")), image::FileError);
+  EXPECT_THROW(p.SaveToFile(dir.File("no/such/folder.bmp")), platform::FileError);
   TPackedDIB empty;
   EXPECT_FALSE(empty.SaveToFile(dir.File("empty.bmp")));
   EXPECT_FALSE(platform::FileExists(dir.File("empty.bmp")));
