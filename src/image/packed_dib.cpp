@@ -38,6 +38,7 @@ int32_t RowStride(int32_t width, uint32_t bitCount) {
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
+constexpr size_t kCoreHeaderSize = 12;  // OS/2: 16-bit sizes, 3-byte colour table entries
 constexpr size_t kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 
 // Bytes of data from offset on; what lies past the end reads as zero.
@@ -54,6 +55,12 @@ size_t CopyAvailable(std::span<const uint8_t> data, uint64_t offset, uint8_t* ds
   const size_t m = static_cast<size_t>(std::min<uint64_t>(n, data.size() - offset));
   std::memcpy(dst, data.data() + offset, m);
   return m;
+}
+
+uint16_t U16(std::span<const uint8_t> data, uint64_t offset) {
+  uint8_t b[2];
+  CopyOut(data, offset, b, 2);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
 uint32_t U32(std::span<const uint8_t> data, uint64_t offset) {
@@ -198,9 +205,17 @@ bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
   if (data.size() < 2 || data[0] != 'B' || data[1] != 'M') return false;
   const uint32_t pixelOffset = U32(data, 10);
   const uint32_t headerSize = U32(data, kFileHeaderSize);
-  if (headerSize < kInfoHeaderSize) return false;
-  BITMAPINFOHEADER h;
-  CopyOut(data, kFileHeaderSize, &h, sizeof h);
+  const bool core = headerSize == kCoreHeaderSize;
+  if (headerSize < kInfoHeaderSize && !core) return false;
+  BITMAPINFOHEADER h{};
+  if (core) {
+    h.biWidth = U16(data, kFileHeaderSize + 4);
+    h.biHeight = U16(data, kFileHeaderSize + 6);
+    h.biPlanes = U16(data, kFileHeaderSize + 8);
+    h.biBitCount = U16(data, kFileHeaderSize + 10);
+  } else {
+    CopyOut(data, kFileHeaderSize, &h, sizeof h);
+  }
   if (h.biPlanes != 1 || !KnownBitCount(h.biBitCount)) return false;
   if (h.biWidth <= 0 || h.biWidth > platform::kMaxPictureDimension || h.biHeight == 0) return false;
   const bool topDown = h.biHeight < 0;
@@ -221,7 +236,8 @@ bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
 
   const uint32_t colors = h.biClrUsed ? h.biClrUsed : ColorCount(h.biBitCount);
   if (colors > 256) return false;
-  uint64_t pixelStart = tableStart + 4ull * colors;
+  const uint32_t entryBytes = core ? 3 : 4;
+  uint64_t pixelStart = tableStart + uint64_t{entryBytes} * colors;
   if (pixelOffset > pixelStart && pixelOffset < data.size()) pixelStart = pixelOffset;
 
   const int32_t stride = RowStride(h.biWidth, h.biBitCount);
@@ -239,7 +255,9 @@ bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
   h.biSizeImage = static_cast<uint32_t>(bitsSize);
   h.biClrUsed = colors;
   std::memcpy(info.get(), &h, sizeof h);
-  CopyOut(data, tableStart, info.get() + kInfoHeaderSize, 4 * colors);
+  for (uint32_t i = 0; i < colors; ++i)  // blue, green, red; the fourth byte stays zero
+    CopyOut(data, tableStart + uint64_t{entryBytes} * i, info.get() + kInfoHeaderSize + 4 * i,
+            entryBytes);
 
   if (rle) {
     const auto from = static_cast<size_t>(std::min<uint64_t>(pixelStart, data.size()));

@@ -54,9 +54,10 @@ struct TPackedDIB {
   platform::RGBQUAD* Colors() const;
   std::span<const platform::RGBQUAD> ColorTable() const;
 
-  // BMP file data. Requires "BM"; honours the pixel offset; accepts V4/V5 headers (kept as 40-byte
-  // headers), top-down rows (turned bottom-up), RLE4/RLE8 (decoded) and the standard bit-field
-  // masks (read as the plain layout). Bytes missing at the end read as zero. Releases first.
+  // BMP file data. Requires "BM"; honours the pixel offset; accepts OS/2 and V4/V5 headers (kept
+  // as 40-byte headers), top-down rows (turned bottom-up), RLE4/RLE8 (decoded) and the standard
+  // bit-field masks (read as the plain layout). Bytes missing at the end read as zero. Releases
+  // first.
   bool LoadFromStream(std::span<const uint8_t> data);
   // Throws platform::FileError when the file cannot be read; the record is then unchanged.
   bool LoadFromFile(const std::string& name);

@@ -143,6 +143,50 @@ TEST(PackedDIB, MendedHeaderForms) {
   }
 }
 
+// An OS/2 file: 12-byte header with 16-bit sizes and 3-byte colour table entries.
+std::vector<uint8_t> CoreBmp(uint16_t width, uint16_t height, uint16_t bitCount,
+                             const std::vector<uint32_t>& table,
+                             const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> v = {'B', 'M'};
+  fixtures::Put32(v, 0);
+  fixtures::Put32(v, 0);
+  fixtures::Put32(v, static_cast<uint32_t>(26 + 3 * table.size()));
+  fixtures::Put32(v, 12);
+  for (uint16_t x : {width, height, uint16_t{1}, bitCount}) fixtures::Put16(v, x);
+  for (uint32_t c : table)
+    for (int i = 0; i < 3; ++i) v.push_back(static_cast<uint8_t>(c >> (8 * i)));
+  v.insert(v.end(), pixels.begin(), pixels.end());
+  return v;
+}
+
+TEST(PackedDIB, OS2HeadersLoadLikeTheirWindowsTwins) {
+  std::vector<uint32_t> grey(256);
+  for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101 ^ 0x00FF00;
+  const std::vector<uint8_t> mapped = {1, 200, 0, 0, 255, 3, 0, 0};
+  const std::vector<uint8_t> rgb = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> os2;
+    BmpSpec twin;
+  } cases[] = {
+      {"8 bits", CoreBmp(2, 2, 8, grey, mapped),
+       BmpSpec{.width = 2, .height = 2, .bitCount = 8, .table = grey, .pixels = mapped}},
+      {"24 bits", CoreBmp(2, 2, 24, {}, rgb), BmpSpec{.width = 2, .height = 2, .pixels = rgb}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPackedDIB a, b;
+    ASSERT_TRUE(a.LoadFromStream(c.os2));
+    ASSERT_TRUE(b.LoadFromStream(MakeBmp(c.twin)));
+    ExpectConsistent(a);
+    EXPECT_EQ(a.Info->biSize, 40u);
+    std::vector<uint8_t> savedA, savedB;
+    ASSERT_TRUE(a.SaveToStream(savedA));
+    ASSERT_TRUE(b.SaveToStream(savedB));
+    EXPECT_EQ(savedA, savedB);
+  }
+}
+
 TEST(PackedDIB, RunLengthPicturesAreDecoded) {
   BmpSpec s;
   s.width = 6;
@@ -235,7 +279,7 @@ TEST(PackedDIB, RefusedHeadersLeaveTheRecordEmpty) {
   });
   add("bit count 7", [](BmpSpec& s) { s.bitCount = 7; });
   add("RLE8 at 24 bits", [](BmpSpec& s) { s.compression = platform::BI_RLE8; });
-  add("core header", [](BmpSpec& s) { s.headerSize = 12; });
+  add("header of 16 bytes", [](BmpSpec& s) { s.headerSize = 16; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPackedDIB p;
