@@ -69,10 +69,6 @@ uint32_t U32(std::span<const uint8_t> data, uint64_t offset) {
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
-bool KnownBitCount(uint32_t bits) {
-  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 // Run-length data of 8- or 4-bit pixels into a zeroed bottom-up pixel block. Every step consumes
 // input, and pixels outside the picture are dropped.
 void DecodeRLE(std::span<const uint8_t> in, bool fourBit, uint8_t* bits, int32_t width,
@@ -216,7 +212,7 @@ bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data) {
   } else {
     CopyOut(data, kFileHeaderSize, &h, sizeof h);
   }
-  if (h.biPlanes != 1 || !KnownBitCount(h.biBitCount)) return false;
+  if (h.biPlanes != 1 || !platform::IsDibBitCount(h.biBitCount)) return false;
   if (h.biWidth <= 0 || h.biWidth > platform::kMaxPictureDimension || h.biHeight == 0) return false;
   const bool topDown = h.biHeight < 0;
   const int64_t height = topDown ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
@@ -323,7 +319,7 @@ bool TPackedDIB::Attach(std::span<uint8_t> packed) {
   auto* info = reinterpret_cast<BITMAPINFOHEADER*>(packed.data());
   BITMAPINFOHEADER& h = *info;
   if (h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > platform::kMaxPictureDimension ||
-      h.biHeight > platform::kMaxPictureDimension || !KnownBitCount(h.biBitCount))
+      h.biHeight > platform::kMaxPictureDimension || !platform::IsDibBitCount(h.biBitCount))
     return false;
   const uint32_t colors = h.biClrUsed ? h.biClrUsed : ColorCount(h.biBitCount);
   const int32_t stride = RowStride(h.biWidth, h.biBitCount);
@@ -380,7 +376,7 @@ void TPackedDIB::ReplaceBits(Block bits) {
 }
 
 bool TPackedDIB::ReadFromBitmap(const platform::Bitmap& bitmap, int bitCount) {
-  if (!KnownBitCount(static_cast<uint32_t>(bitCount)) || bitCount == 2 || bitmap.Empty())
+  if (!platform::IsDibBitCount(static_cast<uint32_t>(bitCount)) || bitCount == 2 || bitmap.Empty())
     return false;
   if (!Empty()) Release();
   BITMAPINFOHEADER h{};

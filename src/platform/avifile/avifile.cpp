@@ -208,6 +208,17 @@ HRESULT AVIStreamRead(PAVISTREAM stream, int32_t pos, int32_t samples, void* buf
   return stream->Read(pos, samples, buf, size, bytes, samplesRead);
 }
 
+bool ReadWholeFormat(PAVISTREAM stream, int32_t pos, std::vector<uint8_t>* format) {
+  int32_t size = 0;
+  if (!stream || stream->ReadFormat(pos, nullptr, &size) != AVIERR_OK || size <= 0 ||
+      static_cast<uint64_t>(size) > kMaxPixelBlockBytes)
+    return false;
+  format->assign(static_cast<size_t>(size), 0);
+  if (stream->ReadFormat(pos, format->data(), &size) != AVIERR_OK || size <= 0) return false;
+  format->resize(static_cast<size_t>(size));
+  return true;
+}
+
 int32_t AVIStreamStart(PAVISTREAM stream) {
   return stream ? stream->Start() : -1;
 }

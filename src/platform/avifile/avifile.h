@@ -180,6 +180,8 @@ HRESULT AVIFileCreateStream(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMIN
 HRESULT AVIStreamInfo(PAVISTREAM stream, AVISTREAMINFO* info);
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, int32_t pos, const void* format, int32_t size);
 HRESULT AVIStreamReadFormat(PAVISTREAM stream, int32_t pos, void* format, int32_t* size);
+// The whole format in effect at pos; false when there is none, or one past kMaxPixelBlockBytes.
+bool ReadWholeFormat(PAVISTREAM stream, int32_t pos, std::vector<uint8_t>* format);
 HRESULT AVIStreamWrite(PAVISTREAM stream, int32_t pos, int32_t samples, const void* buf,
                        int32_t size, uint32_t flags, int32_t* samplesWritten,
                        int32_t* bytesWritten);

@@ -23,17 +23,6 @@ bool RawLayout(const DibLayout& d) {
 
 GetFrame::~GetFrame() = default;
 
-bool GetFrame::ReadFormatAt(int32_t pos, std::vector<uint8_t>* format) {
-  int32_t size = 0;
-  if (stream_->ReadFormat(pos, nullptr, &size) != AVIERR_OK || size <= 0 ||
-      static_cast<uint64_t>(size) > kMaxPixelBlockBytes)
-    return false;
-  format->assign(static_cast<size_t>(size), 0);
-  if (stream_->ReadFormat(pos, format->data(), &size) != AVIERR_OK || size <= 0) return false;
-  format->resize(static_cast<size_t>(size));
-  return true;
-}
-
 bool GetFrame::ReadSample(int32_t pos, std::vector<uint8_t>* data) {
   int32_t bytes = 0, samples = 0;
   if (stream_->Read(pos, 1, nullptr, 0, &bytes, &samples) != AVIERR_OK || bytes < 0 ||
@@ -54,7 +43,7 @@ bool GetFrame::Init(PAVISTREAM stream) {
   start_ = stream_->Start();
   end_ = start_ + stream_->Length();
   std::vector<uint8_t> format;
-  if (!ReadFormatAt(start_, &format)) return false;
+  if (!ReadWholeFormat(stream_.get(), start_, &format)) return false;
   DibLayout layout;
   if (!ParseDibFormat(format, &layout)) return false;
   raw_ = RawLayout(layout);
@@ -78,7 +67,8 @@ std::span<uint8_t> GetFrame::RawFrame(int32_t sample, int32_t pos) {
   std::vector<uint8_t> format;
   DibLayout d;
   // The colours in effect at the wanted position, so palette changes apply from theirs on.
-  if (!ReadFormatAt(pos, &format) || !ParseDibFormat(format, &d) || !RawLayout(d)) return {};
+  if (!ReadWholeFormat(stream_.get(), pos, &format) || !ParseDibFormat(format, &d) || !RawLayout(d))
+    return {};
   if (!ReadSample(sample, &scratch_) || scratch_.size() < d.imageBytes) return {};
   std::vector<RGBQUAD> palette = d.palette;
   if (d.header.biBitCount <= 8) palette.resize(DeclaredColours(d.header), RGBQUAD{0, 0, 0, 0});
@@ -136,7 +126,8 @@ std::span<uint8_t> GetFrame::DecodedFrame(int32_t sample) {
       if (stream_->SampleInfo(pos, si) == AVIERR_OK && si.empty) continue;
       if (!ReadSample(pos, &scratch_) || scratch_.empty()) continue;
       DibLayout d;
-      if (ReadFormatAt(pos, &format) && ParseDibFormat(format, &d) && !d.palette.empty() &&
+      if (ReadWholeFormat(stream_.get(), pos, &format) && ParseDibFormat(format, &d) &&
+          !d.palette.empty() &&
           (d.palette.size() != sentPalette_.size() ||
            std::memcmp(d.palette.data(), sentPalette_.data(), d.palette.size() * sizeof(RGBQUAD)) !=
                0)) {

@@ -29,7 +29,6 @@ class GetFrame {
   friend std::unique_ptr<GetFrame> AVIStreamGetFrameOpen(PAVISTREAM, const BITMAPINFOHEADER*);
   GetFrame() = default;
   bool Init(PAVISTREAM stream);
-  bool ReadFormatAt(int32_t pos, std::vector<uint8_t>* format);
   bool ReadSample(int32_t pos, std::vector<uint8_t>* data);
   std::span<uint8_t> RawFrame(int32_t sample, int32_t pos);
   std::span<uint8_t> DecodedFrame(int32_t sample);

@@ -18,17 +18,6 @@ namespace {
 // Audio and other sample streams move in chunks of about this many bytes.
 constexpr int32_t kCopyChunkBytes = 1 << 20;
 
-bool ReadFormat(PAVISTREAM s, int32_t pos, std::vector<uint8_t>* out) {
-  int32_t size = 0;
-  if (s->ReadFormat(pos, nullptr, &size) != AVIERR_OK || size <= 0 ||
-      static_cast<uint64_t>(size) > kMaxPixelBlockBytes)
-    return false;
-  out->assign(static_cast<size_t>(size), 0);
-  if (s->ReadFormat(pos, out->data(), &size) != AVIERR_OK) return false;
-  out->resize(static_cast<size_t>(size));
-  return true;
-}
-
 // Reports progress over all streams; each stream counts by its share of positions done.
 class Progress {
  public:
@@ -53,42 +42,40 @@ class Progress {
   int last_ = 0;
 };
 
-// One stream of the new file and how it is filled.
+// One stream of the new file, filled from the source's positions start_ .. end_ - 1.
 class Job {
  public:
+  explicit Job(PAVISTREAM src)
+      : start_(src->Start()), next_(start_), end_(start_ + src->Length()) {}
   virtual ~Job() = default;
   // Position in the source up to which the stream has been written.
-  virtual int32_t Next() const = 0;
-  virtual int32_t End() const = 0;
+  int32_t Next() const { return next_; }
+  int32_t End() const { return end_; }
   // Writes the samples before `until`.
   virtual HRESULT WriteUntil(int32_t until) = 0;
   // After the last sample: whether the stream came out whole.
   virtual HRESULT Finish() { return AVIERR_OK; }
   int32_t Start() const { return start_; }
   double Fraction() const {
-    return End() <= start_ ? 1.0 : double(Next() - start_) / double(End() - start_);
+    return end_ <= start_ ? 1.0 : double(next_ - start_) / double(end_ - start_);
   }
 
  protected:
-  int32_t start_ = 0;
+  int32_t start_, next_, end_;
 };
 
 // Copies samples as they are, with their flags, format changes and empty frames.
 class CopyJob : public Job {
  public:
-  CopyJob(PAVISTREAM src, PAVISTREAM dst, bool video) : src_(src), dst_(dst), video_(video) {
-    start_ = src->Start();
-    next_ = start_;
-    end_ = start_ + src->Length();
+  CopyJob(PAVISTREAM src, PAVISTREAM dst, bool video)
+      : Job(src), src_(src), dst_(dst), video_(video) {
     for (const auto& c : src->PaletteChanges()) changes_.push_back(c.position);
   }
   HRESULT Begin() {
     std::vector<uint8_t> format;
-    if (!ReadFormat(src_, start_, &format)) return AVIERR_BADFORMAT;
+    if (!ReadWholeFormat(src_, start_, &format)) return AVIERR_BADFORMAT;
     return dst_->SetFormat(0, format.data(), static_cast<int32_t>(format.size()));
   }
-  int32_t Next() const override { return next_; }
-  int32_t End() const override { return end_; }
 
   HRESULT WriteUntil(int32_t until) override {
     until = std::min(until, end_);
@@ -97,7 +84,7 @@ class CopyJob : public Job {
       if (video_ && std::find(changes_.begin(), changes_.end(), pos) != changes_.end() &&
           pos > start_) {
         std::vector<uint8_t> format;
-        if (!ReadFormat(src_, pos, &format)) return AVIERR_BADFORMAT;
+        if (!ReadWholeFormat(src_, pos, &format)) return AVIERR_BADFORMAT;
         const HRESULT hr =
             dst_->SetFormat(pos - start_, format.data(), static_cast<int32_t>(format.size()));
         if (hr != AVIERR_OK) return hr;
@@ -137,7 +124,6 @@ class CopyJob : public Job {
  private:
   PAVISTREAM src_, dst_;
   bool video_;
-  int32_t next_ = 0, end_ = 0;
   std::vector<int32_t> changes_;
   std::vector<uint8_t> buffer_;
 };
@@ -146,13 +132,7 @@ class CopyJob : public Job {
 class RecompressJob : public Job {
  public:
   RecompressJob(PAVISTREAM src, PAVISTREAM plain, PAVISTREAM target, GetFrame* getter)
-      : src_(src), plain_(plain), target_(target), getter_(getter) {
-    start_ = src->Start();
-    next_ = start_;
-    end_ = start_ + src->Length();
-  }
-  int32_t Next() const override { return next_; }
-  int32_t End() const override { return end_; }
+      : Job(src), src_(src), plain_(plain), target_(target), getter_(getter) {}
 
   HRESULT WriteUntil(int32_t until) override {
     until = std::min(until, end_);
@@ -200,7 +180,6 @@ class RecompressJob : public Job {
  private:
   PAVISTREAM src_, plain_, target_;
   GetFrame* getter_;
-  int32_t next_ = 0, end_ = 0;
   bool opened_ = false, first_ = true;
   std::vector<uint8_t> format_;
 };
