@@ -4,11 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/build_loop.h"
 #include "engine/frame_import.h"
-#include "image/temp_files.h"
+#include "image/image_context.h"
 
 namespace {
 
@@ -28,15 +29,18 @@ struct QuietGauge : platform::Gauge {
 };
 
 int Import(const std::string& avi, const std::string& folder) {
-  image::InitTempFiles();
-  image::TempFolder = folder + "/";
+  image::TTempFiles temp(".BMP", folder);
+  image::TJPEGSettings jpeg;
   Quiet caption, l1, l2, l3;
   QuietGauge gauge;
-  engine::TFrameImport import({caption, l1, l2, l3, gauge});
+  engine::TFrameImport import({caption, l1, l2, l3, gauge}, temp, jpeg.JPEGEncodeSettings);
   engine::TFrameList list;
   list.Sounds = false;
   int n = import.ImportFrames(avi, list);
   std::fprintf(stderr, "imported %d frames\n", n);
+  // Kept in FOLDER: the private folder goes with temp.
+  for (const std::string& name : list.Entries())
+    std::filesystem::rename(name, folder + "/" + std::filesystem::path(name).filename().string());
   return n > 0 ? 0 : 1;
 }
 
@@ -50,12 +54,16 @@ int Flips(const std::string& a, const std::string& b, const std::string& out) {
   engine::TIntegerList counts;
   counts.Append(1000000);
   counts.Append(1);
-  image::TDIBObject dib;
+  image::TTempFiles temp;
+  image::TJPEGSettings jpeg;
+  image::TRandom random;
+  image::TDIBObject dib({temp, jpeg, random});
+  engine::TBuildSession session;
   auto start = std::chrono::steady_clock::now();
-  engine::BuildFromList(out, {a, b}, progress, counts, settings, dib);
+  engine::BuildFromList(out, {a, b}, progress, counts, settings, dib, session);
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("flip counts 1000000 and 1: %.3f s\n", s);
-  return engine::BuildCancelled ? 1 : 0;
+  return session.BuildCancelled ? 1 : 0;
 }
 
 }  // namespace

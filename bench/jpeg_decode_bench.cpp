@@ -68,18 +68,20 @@ int main(int argc, char** argv) {
   const std::string source = argv[1];
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
   const std::string ours = source + ".reelsmith.bmp", theirs = source + ".djpeg.bmp";
-  image::JPEGDecodeSettings.Quantize = false;
+  image::TJPEGDecodeSettings settings;
+  settings.Quantize = false;
 
   std::ifstream in(source, std::ios::binary);
   const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), {});
   std::vector<uint8_t> bmp;
 
   // Interleaved warm-up so both start with a warm page cache.
-  image::DecodeJPEGFile(source, ours);
+  image::DecodeJPEGFile(source, ours, settings);
   Run({"djpeg", "-bmp", "-dct", "fast", "-outfile", theirs, source});
 
-  const double file = Median(rounds, [&] { return image::DecodeJPEGFile(source, ours); });
-  const double memory = Median(rounds, [&] { return image::DecodeJPEGStream(jpeg, bmp); });
+  const double file = Median(rounds, [&] { return image::DecodeJPEGFile(source, ours, settings); });
+  const double memory =
+      Median(rounds, [&] { return image::DecodeJPEGStream(jpeg, bmp, settings); });
   const double djpeg = Median(rounds, [&] {
     return Run({"djpeg", "-bmp", "-dct", "fast", "-outfile", theirs, source});
   });

@@ -145,7 +145,8 @@ int RunBatch(const std::vector<std::string>& args) {
     return kBatchWriteError;
   }
   if (!run.HaveNames()) return kBatchOk;
-  return RunBatchBuild(run, profile) ? kBatchOk : kBatchFailed;
+  TBatchState state(profile);
+  return RunBatchBuild(run, state) ? kBatchOk : kBatchFailed;
 }
 
 }  // namespace app

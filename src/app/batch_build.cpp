@@ -1,29 +1,33 @@
 #include "app/batch_build.h"
 
+#include <atomic>
 #include <csignal>
 
-#include "engine/build_loop.h"
 #include "image/dib_object.h"
-#include "image/jpeg.h"
-#include "image/temp_files.h"
 #include "platform/services/console_services.h"
 
 namespace app {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// A signal handler reaches nothing but this; a lock-free atomic is safe to set from it.
+std::atomic<bool> g_interrupted = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnInterrupt(int) {
-  g_interrupted = 1;
+  g_interrupted = true;
   std::signal(SIGINT, SIG_DFL);  // a second Ctrl+C ends the program at once
 }
 
 // Console services whose message processing turns Ctrl+C into the Cancel button.
 class BatchServices : public platform::ConsoleServices {
  public:
+  explicit BatchServices(engine::TBuildSession& build) : build_(build) {}
   void ProcessMessages() override {
-    if (g_interrupted) engine::BuildCancelled = true;
+    if (g_interrupted) build_.BuildCancelled = true;
   }
+
+ private:
+  engine::TBuildSession& build_;
 };
 
 // The build panel's seven controls, as lines on standard error.
@@ -37,31 +41,33 @@ struct ConsoleProgress {
 
 }  // namespace
 
-bool RunBatchBuild(TBatchRun& run, const platform::Profile& profile) {
-  // What the loaders take from the settings file, as the main window loads it.
-  image::LoadJPEGSettings(profile);
-  image::TempFileExt = profile.ReadString("Application", "TempFileExt", ".BMP");
-  image::InitTempFiles();
+// The extension is handed to the temporary files as they are made, so nothing at start-up can
+// put the default back over the settings' choice.
+TBatchState::TBatchState(const platform::Profile& profile)
+    : TempFiles(profile.ReadString("Application", "TempFileExt", ".BMP")) {
+  JPEG.Load(profile);
+}
 
-  BatchServices console;
+bool RunBatchBuild(TBatchRun& run, TBatchState& state) {
+  BatchServices console(state.Build);
   platform::ScopedServices scope(console);
-  g_interrupted = 0;
+  g_interrupted = false;
   auto previous = std::signal(SIGINT, OnInterrupt);
 
   ConsoleProgress progress;
   engine::TBuildProgress controls = progress.Controls();
   {
-    image::TDIBObject dib;
-    engine::BuildFromTextList(run.AviName, run.ListFile, controls, run.Settings, dib);
+    image::TDIBObject dib(state.Images());
+    engine::BuildFromTextList(run.AviName, run.ListFile, controls, run.Settings, dib, state.Build);
   }
   progress.gauge.Hide();
   std::signal(SIGINT, previous);
-  bool finished = !engine::BuildCancelled;
+  bool finished = !state.Build.BuildCancelled;
   if (finished && run.AutoPlay && platform::DisplayAvailable()) {
     controls.CommentLabel.SetCaption("Starting MultiMedia Player ...");
     console.OpenWithDefaultApp(run.AviName);
   }
-  image::DeleteTempFiles();
+  state.TempFiles.DeleteTempFiles();
   return finished;
 }
 

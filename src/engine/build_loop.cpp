@@ -12,18 +12,15 @@
 
 namespace engine {
 
-volatile bool BuildCancelled = false;
-image::TSavedPalette StoredPalette{};
-
 namespace {
 
 // What every variant shares: loading, opening the writer, writing one image, the audio.
 class TBuildRun {
  public:
   TBuildRun(const std::string& aviName, const TBuildProgress& progress, TBuildSettings& settings,
-            image::TDIBObject& dib)
-      : aviName_(aviName), progress_(progress), settings_(settings), dib_(dib) {
-    BuildCancelled = false;
+            image::TDIBObject& dib, TBuildSession& session)
+      : aviName_(aviName), progress_(progress), settings_(settings), dib_(dib), session_(session) {
+    session_.BuildCancelled = false;
     dib_.StatusControl = &progress_.DecodeLabel;
     writer_.emplace(progress_);
     writer_->Settings.DialogOwner = settings_.DialogOwner;
@@ -31,7 +28,7 @@ class TBuildRun {
 
   void Fail(const std::string& message) {
     platform::services().ShowMessage(message);
-    BuildCancelled = true;
+    session_.BuildCancelled = true;
   }
 
   bool Load(const std::string& name) {
@@ -43,8 +40,8 @@ class TBuildRun {
   void SetCandidates(std::vector<std::string> names) {
     TFramePrefetcher::Format f{settings_.ConvertFormat, settings_.BitsPerPixel,
                                settings_.FrameWidth, settings_.FrameHeight};
-    prefetch_ =
-        std::make_unique<TFramePrefetcher>(std::move(names), f, TFramePrefetcher::DefaultThreads());
+    prefetch_ = std::make_unique<TFramePrefetcher>(
+        std::move(names), f, TFramePrefetcher::DefaultThreads(), dib_.Context());
   }
 
   // Candidate index, loaded ahead, as the image object's picture.
@@ -67,11 +64,11 @@ class TBuildRun {
       return false;
     }
     writer_->Settings = settings_;
-    if (settings_.BitsPerPixel < 16) image::CopyPalette(dib_.Image, StoredPalette);
+    if (settings_.BitsPerPixel < 16) image::CopyPalette(dib_.Image, session_.StoredPalette);
     bool cancelled = false;
     bool opened = writer_->Open(aviName_, dib_.Image, cancelled);
     if (cancelled) {
-      BuildCancelled = true;
+      session_.BuildCancelled = true;
       return false;
     }
     if (!opened) {
@@ -95,7 +92,7 @@ class TBuildRun {
     if (afterLoad)
       image::ShowStatus(&progress_.BuildNumberLabel, afterLoad + std::to_string(number));
     bool changed = settings_.WritePaletteChanges && settings_.BitsPerPixel < 16 && written_ > 0 &&
-                   image::PaletteChanged(dib_.Image, StoredPalette);
+                   image::PaletteChanged(dib_.Image, session_.StoredPalette);
     writer_->WriteFrame(dib_.Image, changed);
     ++written_;
     return true;
@@ -109,11 +106,11 @@ class TBuildRun {
   // Lets the user interface run; true when the build is to stop.
   bool Cancelled() {
     platform::services().ProcessMessages();
-    return BuildCancelled;
+    return session_.BuildCancelled;
   }
 
   ~TBuildRun() {
-    if (started_ && settings_.InsertAudio && !BuildCancelled) {
+    if (started_ && settings_.InsertAudio && !session_.BuildCancelled) {
       image::ShowStatus(&progress_.CommentLabel, "Writing Audio.");
       writer_->WriteAudio(settings_.AudioFileName);
     }
@@ -132,6 +129,7 @@ class TBuildRun {
   TBuildProgress progress_;
   TBuildSettings& settings_;
   image::TDIBObject& dib_;
+  TBuildSession& session_;
   std::optional<TWriteVideo> writer_;
   std::unique_ptr<TFramePrefetcher> prefetch_;
   int written_ = 0;
@@ -142,8 +140,8 @@ class TBuildRun {
 
 void BuildFromList(const std::string& aviName, const std::vector<std::string>& names,
                    const TBuildProgress& progress, const TIntegerList& counts,
-                   TBuildSettings& settings, image::TDIBObject& dib) {
-  TBuildRun run(aviName, progress, settings, dib);
+                   TBuildSettings& settings, image::TDIBObject& dib, TBuildSession& session) {
+  TBuildRun run(aviName, progress, settings, dib, session);
   const int n = static_cast<int>(names.size());
   int first = 0;
   while (first < n && !platform::FileExists(names[static_cast<size_t>(first)])) ++first;
@@ -171,10 +169,10 @@ void BuildFromList(const std::string& aviName, const std::vector<std::string>& n
 void BuildFromSelection(const std::string& aviName, const std::vector<std::string>& names,
                         const std::vector<int>& selected, const TBuildProgress& progress,
                         const TIntegerList& counts, TBuildSettings& settings,
-                        image::TDIBObject& dib) {
-  TBuildRun run(aviName, progress, settings, dib);
+                        image::TDIBObject& dib, TBuildSession& session) {
+  TBuildRun run(aviName, progress, settings, dib, session);
   if (selected.empty()) {
-    BuildCancelled = true;
+    session.BuildCancelled = true;
     return;
   }
   const std::string* first = nullptr;
@@ -209,8 +207,8 @@ void BuildFromSelection(const std::string& aviName, const std::vector<std::strin
 
 void BuildFromTextList(const std::string& aviName, const std::string& listFile,
                        const TBuildProgress& progress, TBuildSettings& settings,
-                       image::TDIBObject& dib) {
-  TBuildRun run(aviName, progress, settings, dib);
+                       image::TDIBObject& dib, TBuildSession& session) {
+  TBuildRun run(aviName, progress, settings, dib, session);
   TTextListReader reader;
   if (!platform::FileExists(listFile) || !reader.Open(listFile))
     return run.Fail(listFile + " does not exist.");

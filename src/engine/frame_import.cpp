@@ -9,8 +9,6 @@
 
 #include "engine/parallel_frames.h"
 #include "image/dib_object.h"
-#include "image/jpeg.h"
-#include "image/temp_files.h"
 #include "platform/base/cores.h"
 #include "platform/base/files.h"
 
@@ -21,7 +19,8 @@ namespace {
 // in a short queue, so memory stays bounded however long the AVI is.
 class TFrameSaver {
  public:
-  TFrameSaver() : thread_([this] { Run(); }) {}
+  explicit TFrameSaver(const image::TJPEGEncodeSettings& jpeg)
+      : jpeg_(jpeg), thread_([this] { Run(); }) {}
   ~TFrameSaver() { Finish(); }
 
   // The BMP file data of one frame, to be written under name (as JPEG for a ".JPG" name).
@@ -51,11 +50,11 @@ class TFrameSaver {
     std::vector<uint8_t> bmp;
   };
 
-  static bool Write(const Item& item) {
+  bool Write(const Item& item) const {
     try {
       if (image::UpperExtension(item.name) == ".JPG") {
         std::vector<uint8_t> jpeg;
-        if (!image::EncodeJPEGStream(item.bmp, jpeg)) return false;
+        if (!image::EncodeJPEGStream(item.bmp, jpeg, jpeg_)) return false;
         platform::WriteWholeFile(item.name, jpeg);
       } else {
         platform::WriteWholeFile(item.name, item.bmp);
@@ -82,6 +81,7 @@ class TFrameSaver {
     }
   }
 
+  const image::TJPEGEncodeSettings jpeg_;  // a copy: the thread never reads the program's
   std::mutex mutex_;
   std::condition_variable work_, room_;
   std::deque<Item> queue_;
@@ -100,7 +100,7 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
   names_.clear();
   std::vector<std::string> tried;
   {
-    TFrameSaver saver;
+    TFrameSaver saver(jpeg_);
     if (reader_.Open(aviName) && reader_.HasVideo) {
       image::ShowStatus(&controls_.Label3, "File: " + aviName);
       image::ShowStatus(&controls_.Label2, "Total Images: " + std::to_string(reader_.FrameCount));
@@ -112,7 +112,7 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
       for (int32_t i = 0; i < reader_.FrameCount; ++i) {
         int percent = static_cast<int>(static_cast<double>(i + 1) / reader_.FrameCount * 100);
         if (percent > 0) controls_.Gauge1.SetProgress(percent);
-        std::string name = image::MakeTempFileName();
+        std::string name = tempFiles_.MakeTempFileName();
         image::ShowStatus(&controls_.Label1, "Importing Image: " + std::to_string(i + 1));
         image::TPackedDIB picture;
         std::vector<uint8_t> bmp;

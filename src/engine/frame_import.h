@@ -1,11 +1,14 @@
 // Importing every frame of an AVI as numbered temporary image files.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "engine/avi_reader.h"
 #include "engine/frame_list.h"
+#include "image/jpeg.h"
+#include "image/temp_files.h"
 #include "platform/services/services.h"
 
 namespace engine {
@@ -21,7 +24,11 @@ struct TImportControls {
 
 class TFrameImport {
  public:
-  explicit TFrameImport(const TImportControls& controls) : controls_(controls) {}
+  // The names come from tempFiles; ".JPG" frames are encoded with the options jpeg holds when an
+  // import starts.
+  TFrameImport(const TImportControls& controls, image::TTempFiles& tempFiles,
+               const image::TJPEGEncodeSettings& jpeg)
+      : controls_(controls), tempFiles_(tempFiles), jpeg_(jpeg) {}
 
   // Saves every frame under a new temporary name, then appends the names to the list (also when
   // the import stops early). Frames are written on a second thread while the next is decoded; a
@@ -29,12 +36,15 @@ class TFrameImport {
   // Returns the number of frames imported.
   int ImportFrames(const std::string& aviName, TFrameList& list);
 
-  // Set by the window's cancel button; the import looks at it after every frame.
-  volatile bool Cancelled = false;
+  // Set by the window's cancel button, from whatever thread; the import looks at it after every
+  // frame.
+  std::atomic<bool> Cancelled = false;
   const std::vector<std::string>& Names() const { return names_; }
 
  private:
   TImportControls controls_;
+  image::TTempFiles& tempFiles_;
+  const image::TJPEGEncodeSettings& jpeg_;
   TAVIReader reader_;
   std::vector<std::string> names_;
 };

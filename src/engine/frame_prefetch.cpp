@@ -13,8 +13,13 @@ unsigned TFramePrefetcher::DefaultThreads() {
   return std::min(cores - 1, 6u);
 }
 
-TFramePrefetcher::TFramePrefetcher(std::vector<std::string> names, Format format, unsigned threads)
-    : names_(std::move(names)), format_(format), ahead_(threads * 2) {
+TFramePrefetcher::TFramePrefetcher(std::vector<std::string> names, Format format, unsigned threads,
+                                   const image::TImageContext& images)
+    : names_(std::move(names)),
+      format_(format),
+      jpeg_(images.JPEG),
+      images_{images.TempFiles, jpeg_, images.Random},
+      ahead_(threads * 2) {
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
   std::lock_guard lock(mutex_);
   Refill();
@@ -39,12 +44,12 @@ bool LoadBuildPicture(image::TDIBObject& dib, const std::string& name, bool conv
   }
 }
 
-TFramePrefetcher::Result TFramePrefetcher::LoadOne(const std::string& name, const Format& format) {
+TFramePrefetcher::Result TFramePrefetcher::LoadOne(const std::string& name) const {
   Result r;
   r.jpeg = image::UpperExtension(name) == ".JPG";  // as the image object decides
-  image::TDIBObject dib;  // one per image: its surface and state are never shared
-  int32_t w = format.width, h = format.height;
-  r.loaded = LoadBuildPicture(dib, name, format.convert, format.bits, w, h);
+  image::TDIBObject dib(images_);  // one per image: its surface and state are never shared
+  int32_t w = format_.width, h = format_.height;
+  r.loaded = LoadBuildPicture(dib, name, format_.convert, format_.bits, w, h);
   if (r.loaded) r.picture = std::move(dib.Image);
   return r;
 }
@@ -68,7 +73,7 @@ void TFramePrefetcher::Work() {
     queue_.pop_front();
     const std::string& name = names_[job->index];
     lock.unlock();
-    Result r = LoadOne(name, format_);
+    Result r = LoadOne(name);
     lock.lock();
     job->result = std::move(r);
     job->done = true;
@@ -77,7 +82,7 @@ void TFramePrefetcher::Work() {
 }
 
 TFramePrefetcher::Result TFramePrefetcher::Take(size_t index) {
-  if (workers_.empty()) return LoadOne(names_.at(index), format_);
+  if (workers_.empty()) return LoadOne(names_.at(index));
   std::unique_lock lock(mutex_);
   // Jobs for skipped indexes are dropped; their workers finish them unseen.
   while (!inFlight_.empty() && inFlight_.front()->index < index) {
@@ -91,7 +96,7 @@ TFramePrefetcher::Result TFramePrefetcher::Take(size_t index) {
   }
   if (inFlight_.empty() || inFlight_.front()->index != index) {
     lock.unlock();
-    return LoadOne(names_.at(index), format_);
+    return LoadOne(names_.at(index));
   }
   std::shared_ptr<Job> job = inFlight_.front();
   finished_.wait(lock, [&] { return job->done; });

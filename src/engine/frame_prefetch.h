@@ -38,7 +38,9 @@ class TFramePrefetcher {
   };
 
   // threads: workers to start; 0 loads nothing ahead (Take then loads on the caller's thread).
-  TFramePrefetcher(std::vector<std::string> names, Format format, unsigned threads);
+  // The JPEG options are taken as they are now, so the workers never read the program's.
+  TFramePrefetcher(std::vector<std::string> names, Format format, unsigned threads,
+                   const image::TImageContext& images);
   ~TFramePrefetcher();
   TFramePrefetcher(const TFramePrefetcher&) = delete;
   TFramePrefetcher& operator=(const TFramePrefetcher&) = delete;
@@ -55,12 +57,14 @@ class TFramePrefetcher {
     bool done = false;
     Result result;
   };
-  static Result LoadOne(const std::string& name, const Format& format);
+  Result LoadOne(const std::string& name) const;
   void Work();
   void Refill();  // queues jobs up to the look-ahead; called with the lock held
 
   std::vector<std::string> names_;
   Format format_;
+  image::TJPEGSettings jpeg_;
+  image::TImageContext images_;  // the program's, with jpeg_ for its JPEG options
   size_t ahead_;
   size_t nextToQueue_ = 0;
   std::mutex mutex_;

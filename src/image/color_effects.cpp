@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "image/dib_object.h"
-#include "image/random.h"
 
 namespace image {
 namespace {
@@ -55,14 +54,14 @@ uint8_t Byte(int32_t v) {
 
 }  // namespace
 
-TRGB ApplyEffectToColor(uint8_t kind, TRGB p, TRGB c) {
+TRGB ApplyEffectToColor(uint8_t kind, TRGB p, TRGB c, TRandom& random) {
   switch (kind) {
     case ceNegative: return {255 - p.Red, 255 - p.Green, 255 - p.Blue};
     case ceRandomColor: {
       TRGB q;
-      q.Red = static_cast<int32_t>(Random(static_cast<uint32_t>(p.Red)));
-      q.Green = static_cast<int32_t>(Random(static_cast<uint32_t>(p.Green)));
-      q.Blue = static_cast<int32_t>(Random(static_cast<uint32_t>(p.Blue)));
+      q.Red = static_cast<int32_t>(random.Random(static_cast<uint32_t>(p.Red)));
+      q.Green = static_cast<int32_t>(random.Random(static_cast<uint32_t>(p.Green)));
+      q.Blue = static_cast<int32_t>(random.Random(static_cast<uint32_t>(p.Blue)));
       return q;
     }
     case ceColorScale: return ColorScale(p, c);
@@ -105,6 +104,7 @@ bool T24bitStream::Finish() {
 void TDIBObject::ApplyColorEffect() {
   if (!Image.Info) return;
   const TRGB chosen{EffectRed, EffectGreen, EffectBlue};
+  TRandom& random = context_.Random;
   if (EffectKind == ceCustomPalette) {
     platform::RGBQUAD* table = Image.Colors();
     const uint32_t n = std::min<uint32_t>(Image.ColorsUsed, 256);
@@ -121,7 +121,7 @@ void TDIBObject::ApplyColorEffect() {
     const uint32_t n = std::min(ColorCount(Image.BitCount), Image.ColorsUsed);
     for (uint32_t i = 0; i < n; ++i) {
       const TRGB q = ApplyEffectToColor(
-          EffectKind, {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue}, chosen);
+          EffectKind, {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue}, chosen, random);
       table[i].rgbRed = Byte(q.Red);
       table[i].rgbGreen = Byte(q.Green);
       table[i].rgbBlue = Byte(q.Blue);
@@ -131,7 +131,7 @@ void TDIBObject::ApplyColorEffect() {
     while (uint8_t* row = stream.NextRow()) {
       for (int32_t x = 0; x < Image.Width; ++x) {
         uint8_t* px = row + 3 * x;
-        const TRGB q = ApplyEffectToColor(EffectKind, {px[2], px[1], px[0]}, chosen);
+        const TRGB q = ApplyEffectToColor(EffectKind, {px[2], px[1], px[0]}, chosen, random);
         px[0] = Byte(q.Blue);
         px[1] = Byte(q.Green);
         px[2] = Byte(q.Red);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/packed_dib.h"
+#include "image/random.h"
 
 namespace image {
 
@@ -27,8 +28,8 @@ struct TRGB {
 };
 
 // One colour p under effect kind with the chosen colour c. ceRandomColor draws red, green, blue
-// in that order from the program's generator. ceNone and ceCustomPalette return p.
-TRGB ApplyEffectToColor(uint8_t kind, TRGB p, TRGB c);
+// in that order from random, the program's generator. ceNone and ceCustomPalette return p.
+TRGB ApplyEffectToColor(uint8_t kind, TRGB p, TRGB c, TRandom& random);
 
 // Walks the pixels of a 24-bit picture a row at a time in storage order (bottom row first). The
 // processed rows go into a new pixel block, which replaces the picture's when the walk finishes.

@@ -4,15 +4,10 @@
 
 #include "image/jpeg.h"
 #include "image/targa_file.h"
-#include "image/temp_files.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 
 namespace image {
-
-std::string LastSaveName = "*.AVI";
-std::string LastOpenName = "*.AVI";
-bool SaveDialogOverwritePrompt = false;
 
 std::string UpperExtension(const std::string& path) {
   const std::string name = platform::FileNamePart(path);
@@ -20,7 +15,8 @@ std::string UpperExtension(const std::string& path) {
   return dot == std::string::npos ? std::string() : platform::UpperCase(name.substr(dot));
 }
 
-TDIBObject::TDIBObject() : TempFile(WindowsTempBitmapPath()) {}
+TDIBObject::TDIBObject(const TImageContext& context)
+    : TempFile(context.TempFiles.WindowsTempBitmapPath()), context_(context) {}
 
 TDIBObject::~TDIBObject() {
   Image.Release();
@@ -36,7 +32,8 @@ bool TDIBObject::Load(const std::string& name) {
     bool decoded = false;
     if (platform::FileExists(name)) {
       try {
-        decoded = DecodeJPEGStream(platform::ReadWholeFile(name), bmp);
+        decoded =
+            DecodeJPEGStream(platform::ReadWholeFile(name), bmp, context_.JPEG.JPEGDecodeSettings);
       } catch (const std::exception&) {
         decoded = false;
       }
@@ -75,7 +72,7 @@ bool TDIBObject::RebuildFromWorkBitmap(int bits) {
 bool TDIBObject::Save(const std::string& name) {
   if (UpperExtension(name) == ".JPG") {
     if (!Image.SaveToFile(TempFile)) return false;
-    return EncodeJPEGFile(TempFile, name);
+    return EncodeJPEGFile(TempFile, name, context_.JPEG.JPEGEncodeSettings);
   }
   return Image.SaveToFile(name);
 }
@@ -115,39 +112,42 @@ bool SaveBitmapFile(const platform::Bitmap& bitmap, const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<TFileDialog> CreateSaveDialog() {
+std::unique_ptr<TFileDialog> TSharedDialogs::CreateSaveDialog() const {
   auto dialog = MakeDialog(LastSaveName, true);
   dialog->OverwritePrompt = SaveDialogOverwritePrompt;
   return dialog;
 }
 
-void ReleaseSaveDialog(std::unique_ptr<TFileDialog>& dialog) {
+void TSharedDialogs::ReleaseSaveDialog(std::unique_ptr<TFileDialog>& dialog) {
   if (!dialog) return;
   LastSaveName = dialog->FileName;
   dialog.reset();
 }
 
-std::unique_ptr<TFileDialog> CreateOpenDialog() {
+std::unique_ptr<TFileDialog> TSharedDialogs::CreateOpenDialog() const {
   return MakeDialog(LastOpenName, false);
 }
 
-void ReleaseOpenDialog(std::unique_ptr<TFileDialog>& dialog) {
+void TSharedDialogs::ReleaseOpenDialog(std::unique_ptr<TFileDialog>& dialog) {
   if (!dialog) return;
   LastOpenName = dialog->FileName;
   dialog.reset();
 }
 
-bool SaveBitmapByExtension(const platform::Bitmap& bitmap, const std::string& name) {
+bool SaveBitmapByExtension(const TImageContext& images, const platform::Bitmap& bitmap,
+                           const std::string& name) {
   if (UpperExtension(name) == ".JPG") {
-    if (!SaveBitmapFile(bitmap, ScratchBitmapFile)) return false;
-    return EncodeJPEGFile(ScratchBitmapFile, name);
+    const std::string& scratch = images.TempFiles.ScratchBitmapFile();
+    if (!SaveBitmapFile(bitmap, scratch)) return false;
+    return EncodeJPEGFile(scratch, name, images.JPEG.JPEGEncodeSettings);
   }
   return SaveBitmapFile(bitmap, name);
 }
 
-std::string SaveBitmapAs(const std::string& title, const platform::Bitmap* bitmap) {
+std::string SaveBitmapAs(TSharedDialogs& dialogs, const TImageContext& images,
+                         const std::string& title, const platform::Bitmap* bitmap) {
   if (!bitmap) return {};
-  auto dialog = CreateSaveDialog();
+  auto dialog = dialogs.CreateSaveDialog();
   dialog->Title = title;
   dialog->DefaultExt = "";
   dialog->Filter = "Bitmap (*.BMP)|*.BMP|JPEG (*.JPG)|*.JPG|All Files (*.*)|*.*";
@@ -155,13 +155,13 @@ std::string SaveBitmapAs(const std::string& title, const platform::Bitmap* bitma
   try {
     if (dialog->Execute()) {
       chosen = dialog->FileName;
-      SaveBitmapByExtension(*bitmap, chosen);
+      SaveBitmapByExtension(images, *bitmap, chosen);
     }
   } catch (...) {
-    ReleaseSaveDialog(dialog);
+    dialogs.ReleaseSaveDialog(dialog);
     throw;
   }
-  ReleaseSaveDialog(dialog);
+  dialogs.ReleaseSaveDialog(dialog);
   return chosen;
 }
 
@@ -170,14 +170,17 @@ bool CopyImageFile(const std::string& source, const std::string& target) {
   return true;
 }
 
-bool ConvertImageFile(const std::string& source, const std::string& target) {
+bool ConvertImageFile(const TImageContext& images, const std::string& source,
+                      const std::string& target) {
   const std::string s = UpperExtension(source);
   const std::string t = UpperExtension(target);
   if (s == t) return CopyImageFile(source, target);
-  if (s == ".BMP" && t == ".JPG") return EncodeJPEGFile(source, target);
-  if (s == ".JPG" && t == ".BMP") return DecodeJPEGFile(source, target);
+  if (s == ".BMP" && t == ".JPG")
+    return EncodeJPEGFile(source, target, images.JPEG.JPEGEncodeSettings);
+  if (s == ".JPG" && t == ".BMP")
+    return DecodeJPEGFile(source, target, images.JPEG.JPEGDecodeSettings);
   if (s == ".TGA" && (t == ".JPG" || t == ".BMP")) {
-    TDIBObject converter;
+    TDIBObject converter(images);
     return converter.Load(source) && converter.Save(target);
   }
   return false;

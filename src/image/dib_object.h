@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "image/image_context.h"
 #include "image/packed_dib.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/services/dialogs.h"
@@ -22,7 +23,7 @@ struct TRGBTriple {
 
 class TDIBObject {
  public:
-  TDIBObject();
+  explicit TDIBObject(const TImageContext& context);
   virtual ~TDIBObject();
   TDIBObject(const TDIBObject&) = delete;
   TDIBObject& operator=(const TDIBObject&) = delete;
@@ -42,6 +43,9 @@ class TDIBObject {
   bool LoadFrame(const std::string& name, int bits, int32_t& width, int32_t& height);
   void ApplyColorEffect();
 
+  // The program's objects this one works with; an object made for the same work takes it too.
+  const TImageContext& Context() const { return context_; }
+
   platform::Bitmap WorkBitmap;
   std::string TempFile;
   bool EffectOn = false;
@@ -52,13 +56,12 @@ class TDIBObject {
   int32_t EffectBlue = 0;
   std::array<TRGBTriple, 256> CustomPalette{};
   platform::StatusText* StatusControl = nullptr;
+
+ private:
+  TImageContext context_;
 };
 
-// The shared open and save dialogs and the names last chosen in them.
-extern std::string LastSaveName;
-extern std::string LastOpenName;
-extern bool SaveDialogOverwritePrompt;  // the save dialog asks before overwriting
-
+// One open or save dialog, run through the file-dialog seam.
 struct TFileDialog {
   std::string Title;
   std::string Filter;
@@ -70,18 +73,32 @@ struct TFileDialog {
   // Runs the dialog; FileName is the dialog's name afterwards, also when cancelled.
   bool Execute();
 };
-std::unique_ptr<TFileDialog> CreateSaveDialog();
-void ReleaseSaveDialog(std::unique_ptr<TFileDialog>& dialog);  // keeps FileName as LastSaveName
-std::unique_ptr<TFileDialog> CreateOpenDialog();
-void ReleaseOpenDialog(std::unique_ptr<TFileDialog>& dialog);  // keeps FileName as LastOpenName
 
-// Asks for a name and saves the surface there: JPEG for a ".JPG" name, else BMP. The chosen
-// name, or "" when cancelled or bitmap is null.
-std::string SaveBitmapAs(const std::string& title, const platform::Bitmap* bitmap);
+// The shared open and save dialogs and the names last chosen in them; the program owns one.
+class TSharedDialogs {
+ public:
+  // Starts in the folder of the last name when that folder exists.
+  std::unique_ptr<TFileDialog> CreateSaveDialog() const;
+  void ReleaseSaveDialog(std::unique_ptr<TFileDialog>& dialog);  // keeps FileName as LastSaveName
+  std::unique_ptr<TFileDialog> CreateOpenDialog() const;
+  void ReleaseOpenDialog(std::unique_ptr<TFileDialog>& dialog);  // keeps FileName as LastOpenName
+
+  std::string LastSaveName = "*.AVI";
+  std::string LastOpenName = "*.AVI";
+  bool SaveDialogOverwritePrompt = false;  // the save dialog asks before overwriting
+};
+
+// Asks for a name through the shared save dialog and saves the surface there: JPEG for a ".JPG"
+// name (by way of the scratch bitmap), else BMP. The chosen name, or "" when cancelled or bitmap
+// is null.
+std::string SaveBitmapAs(TSharedDialogs& dialogs, const TImageContext& images,
+                         const std::string& title, const platform::Bitmap* bitmap);
 // The same without a dialog; true when the file was written.
-bool SaveBitmapByExtension(const platform::Bitmap& bitmap, const std::string& name);
-// Converts by the two extensions; true when target was written.
-bool ConvertImageFile(const std::string& source, const std::string& target);
+bool SaveBitmapByExtension(const TImageContext& images, const platform::Bitmap& bitmap,
+                           const std::string& name);
+// Converts by the two extensions with the program's JPEG options; true when target was written.
+bool ConvertImageFile(const TImageContext& images, const std::string& source,
+                      const std::string& target);
 // A byte copy; file errors throw platform::FileError.
 bool CopyImageFile(const std::string& source, const std::string& target);
 void ShowStatus(platform::StatusText* control, const std::string& text);

@@ -1,4 +1,4 @@
-// JPEG files to and from BMP file data, through libjpeg, and the program-wide JPEG options.
+// JPEG files to and from BMP file data, through libjpeg, and the program's JPEG options.
 #pragma once
 
 #include <cstdint>
@@ -43,35 +43,38 @@ struct TJPEGEncodeSettings {
   bool DCTFloat = false;
 };
 
-// The program-wide records; the stream and file operations without a settings argument read
-// them at the start of each call.
-extern TJPEGDecodeSettings JPEGDecodeSettings;
-extern TJPEGEncodeSettings JPEGEncodeSettings;
-
 inline constexpr const char* kJPEGDecodingSection = "JPEGDecoding";
 inline constexpr const char* kJPEGEncodingSection = "JPEGEncoding";
 
 // JPEG file data to BMP file data (8 bits with a 256-entry table when quantizing or grey,
 // else 24 bits). False on any library error or warning, on colour spaces other than grey,
 // YCbCr and RGB, and on pictures beyond the size limits; bmpFile is then empty.
-bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile);
 bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile,
                       const TJPEGDecodeSettings& settings);
 // True exactly when target was written; false without touching target when source is missing.
-bool DecodeJPEGFile(const std::string& source, const std::string& target);
+bool DecodeJPEGFile(const std::string& source, const std::string& target,
+                    const TJPEGDecodeSettings& settings);
 
 // BMP file data to JPEG file data. The data is read as TPackedDIB::LoadFromStream reads it, so
 // every layout the image loader accepts comes in; what is then not uncompressed 8-bit
 // colour-mapped or 24-bit is refused. False on any library error or warning and on BMP data it
 // does not accept; jpeg is then empty.
-bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg);
 bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg,
                       const TJPEGEncodeSettings& settings);
-bool EncodeJPEGFile(const std::string& sourceBmp, const std::string& target);
+bool EncodeJPEGFile(const std::string& sourceBmp, const std::string& target,
+                    const TJPEGEncodeSettings& settings);
 
-// Every key of the two sections; a missing key gives the field's default.
-void LoadJPEGSettings(const platform::Profile& profile);
-void SaveJPEGSettings(platform::Profile& profile);
+// The program's JPEG options, kept in two sections of the settings file.
+struct TJPEGSettings {
+  TJPEGDecodeSettings JPEGDecodeSettings;
+  TJPEGEncodeSettings JPEGEncodeSettings;
+
+  // Every key of the two sections; a missing key gives the field's default.
+  void Load(const platform::Profile& profile);
+  void Save(platform::Profile& profile) const;
+};
+
+// One section each.
 TJPEGDecodeSettings ReadJPEGDecodeSettings(const platform::Profile& profile);
 TJPEGEncodeSettings ReadJPEGEncodeSettings(const platform::Profile& profile);
 void WriteJPEGDecodeSettings(platform::Profile& profile, const TJPEGDecodeSettings& settings);

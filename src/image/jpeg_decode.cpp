@@ -140,8 +140,6 @@ bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings, std::span<c
 
 }  // namespace
 
-TJPEGDecodeSettings JPEGDecodeSettings;
-
 bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile,
                       const TJPEGDecodeSettings& settings) {
   bmpFile.clear();
@@ -158,14 +156,10 @@ bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFi
   return ok;
 }
 
-bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile) {
-  const TJPEGDecodeSettings settings = JPEGDecodeSettings;  // as it is when the call starts
-  return DecodeJPEGStream(jpeg, bmpFile, settings);
-}
-
-bool DecodeJPEGFile(const std::string& source, const std::string& target) {
-  return ConvertFile(source, target, [](std::span<const uint8_t> in, std::vector<uint8_t>& out) {
-    return DecodeJPEGStream(in, out);
+bool DecodeJPEGFile(const std::string& source, const std::string& target,
+                    const TJPEGDecodeSettings& settings) {
+  return ConvertFile(source, target, [&](std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+    return DecodeJPEGStream(in, out, settings);
   });
 }
 

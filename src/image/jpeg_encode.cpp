@@ -130,8 +130,6 @@ bool RunEncode(TEncodeJob& job, const TJPEGEncodeSettings& settings, const TPack
 
 }  // namespace
 
-TJPEGEncodeSettings JPEGEncodeSettings;
-
 bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg,
                       const TJPEGEncodeSettings& settings) {
   jpeg.clear();
@@ -149,15 +147,12 @@ bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jp
   return ok;
 }
 
-bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg) {
-  const TJPEGEncodeSettings settings = JPEGEncodeSettings;  // as it is when the call starts
-  return EncodeJPEGStream(bmpFile, jpeg, settings);
-}
-
-bool EncodeJPEGFile(const std::string& sourceBmp, const std::string& target) {
-  return ConvertFile(sourceBmp, target, [](std::span<const uint8_t> in, std::vector<uint8_t>& out) {
-    return EncodeJPEGStream(in, out);
-  });
+bool EncodeJPEGFile(const std::string& sourceBmp, const std::string& target,
+                    const TJPEGEncodeSettings& settings) {
+  return ConvertFile(sourceBmp, target,
+                     [&](std::span<const uint8_t> in, std::vector<uint8_t>& out) {
+                       return EncodeJPEGStream(in, out, settings);
+                     });
 }
 
 }  // namespace image

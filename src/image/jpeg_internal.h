@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ void AttachMemoryDestination(j_compress_ptr cinfo, std::vector<uint8_t>* out);
 // Reads source whole, converts it in memory and writes target only when that succeeded. False,
 // with nothing thrown, when source is missing or unreadable, the conversion fails or target
 // cannot be written (a partly written target is removed).
-bool ConvertFile(const std::string& source, const std::string& target,
-                 bool (*convert)(std::span<const uint8_t>, std::vector<uint8_t>&));
+bool ConvertFile(
+    const std::string& source, const std::string& target,
+    const std::function<bool(std::span<const uint8_t>, std::vector<uint8_t>&)>& convert);
 
 }  // namespace image::jpeg_detail

@@ -153,8 +153,9 @@ void AttachMemoryDestination(j_compress_ptr cinfo, std::vector<uint8_t>* out) {
   cinfo->dest = &dest->pub;
 }
 
-bool ConvertFile(const std::string& source, const std::string& target,
-                 bool (*convert)(std::span<const uint8_t>, std::vector<uint8_t>&)) {
+bool ConvertFile(
+    const std::string& source, const std::string& target,
+    const std::function<bool(std::span<const uint8_t>, std::vector<uint8_t>&)>& convert) {
   if (!platform::FileExists(source)) return false;
   try {
     std::vector<uint8_t> out;

@@ -90,12 +90,12 @@ void WriteJPEGEncodeSettings(platform::Profile& profile, const TJPEGEncodeSettin
   WriteRecord(profile, kJPEGEncodingSection, kEncodeKeys, settings);
 }
 
-void LoadJPEGSettings(const platform::Profile& profile) {
+void TJPEGSettings::Load(const platform::Profile& profile) {
   JPEGDecodeSettings = ReadJPEGDecodeSettings(profile);
   JPEGEncodeSettings = ReadJPEGEncodeSettings(profile);
 }
 
-void SaveJPEGSettings(platform::Profile& profile) {
+void TJPEGSettings::Save(platform::Profile& profile) const {
   WriteJPEGDecodeSettings(profile, JPEGDecodeSettings);
   WriteJPEGEncodeSettings(profile, JPEGEncodeSettings);
 }

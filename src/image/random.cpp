@@ -1,20 +1,10 @@
 #include "image/random.h"
 
 namespace image {
-namespace {
-uint32_t g_seed = 0;
-}
 
-uint32_t Random(uint32_t n) {
-  g_seed = g_seed * 134775813u + 1u;  // modulo 2^32 by unsigned wrap-around
-  return static_cast<uint32_t>((static_cast<uint64_t>(g_seed) * n) >> 32);
-}
-
-uint32_t RandomSeed() {
-  return g_seed;
-}
-void SetRandomSeed(uint32_t seed) {
-  g_seed = seed;
+uint32_t TRandom::Random(uint32_t n) {
+  seed_ = seed_ * 134775813u + 1u;  // modulo 2^32 by unsigned wrap-around
+  return static_cast<uint32_t>((static_cast<uint64_t>(seed_) * n) >> 32);
 }
 
 }  // namespace image

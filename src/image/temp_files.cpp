@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #include "platform/base/text.h"
@@ -13,57 +12,7 @@
 
 namespace image {
 
-std::string TempFolder;
-int32_t TempCounter = 0;
-std::string TempFileExt = ".BMP";
-std::string ScratchBitmapFile;
-
 namespace {
-
-std::string BaseFolder() {
-  const char* env = std::getenv("TMPDIR");
-  std::string base = env && *env ? env : "/tmp";
-  if (base.back() != '/') base += '/';
-  return base;
-}
-
-// Owns the folder: removes it at exit, but only in the process that made it (a forked child
-// leaving by exit() must not take the parent's files with it).
-class PrivateFolder {
- public:
-  // Made on first use; loaders on worker threads may be the first to ask.
-  const std::string& Path() {
-    std::call_once(made_, [this] {
-      std::string pattern = BaseFolder() + "reelsmith-XXXXXX";
-      if (mkdtemp(pattern.data())) {
-        path_ = pattern + "/";
-        owner_ = getpid();
-      }
-    });
-    return path_;
-  }
-  ~PrivateFolder() {
-    if (path_.empty() || owner_ != getpid()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-
- private:
-  std::string path_;
-  std::once_flag made_;
-  pid_t owner_ = 0;
-};
-
-PrivateFolder& Folder() {
-  static PrivateFolder folder;
-  return folder;
-}
-
-std::string NumberedName(int32_t n, const std::string& ext) {
-  const std::string core = "t" + std::to_string(n);
-  const std::string pad = core.size() < 8 ? std::string(8 - core.size(), '0') : std::string();
-  return TempFolder + pad + core + ext;
-}
 
 void DeleteIfExists(const std::string& path) {
   if (platform::FileExists(path)) std::remove(path.c_str());
@@ -71,31 +20,50 @@ void DeleteIfExists(const std::string& path) {
 
 }  // namespace
 
-std::string PrivateTempFolder() {
-  return Folder().Path();
+std::string TempBaseFolder() {
+  const char* env = std::getenv("TMPDIR");
+  std::string base = env && *env ? env : "/tmp";
+  if (base.back() != '/') base += '/';
+  return base;
 }
 
-void InitTempFiles() {
-  TempCounter = 0;
-  TempFolder = PrivateTempFolder();
-  if (TempFolder.empty()) {
-    TempFolder = BaseFolder();
+TTempFiles::TTempFiles(std::string tempFileExt, std::string base)
+    : TempFileExt(std::move(tempFileExt)) {
+  if (base.empty() || base.back() != '/') base += '/';
+  std::string pattern = base + "reelsmith-XXXXXX";
+  if (mkdtemp(pattern.data())) {
+    private_ = pattern + "/";
+    owner_ = getpid();
+    folder_ = private_;
+  } else {
+    folder_ = base;
     platform::services().ShowMessage(
         "Reelsmith has asked Windows for \nthe path of the directory designated for temporary "
         "files.\nWindows report it to be \n\n" +
-        TempFolder + "\n\n" + "However, this directory doesn't exists.\n" +
+        folder_ + "\n\n" + "However, this directory doesn't exists.\n" +
         "Please create it before using Reelsmith.");
   }
-  ScratchBitmapFile = TempFolder + "reelconv.bmp";
-  TempFileExt = ".BMP";
+  scratch_ = folder_ + "reelconv.bmp";
 }
 
-std::string MakeTempFileName() {
+TTempFiles::~TTempFiles() {
+  if (private_.empty() || owner_ != getpid()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(private_, ec);
+}
+
+std::string TTempFiles::NumberedName(int32_t n, const std::string& ext) const {
+  const std::string core = "t" + std::to_string(n);
+  const std::string pad = core.size() < 8 ? std::string(8 - core.size(), '0') : std::string();
+  return folder_ + pad + core + ext;
+}
+
+std::string TTempFiles::MakeTempFileName() {
   ++TempCounter;
   return NumberedName(TempCounter, TempFileExt);
 }
 
-void DeleteTempFiles() {
+void TTempFiles::DeleteTempFiles() {
   if (TempCounter > 0) {
     for (int32_t n = 0; n <= TempCounter; ++n) {
       DeleteIfExists(NumberedName(n, TempFileExt));
@@ -103,11 +71,6 @@ void DeleteTempFiles() {
     }
   }
   TempCounter = 0;
-}
-
-std::string WindowsTempBitmapPath() {
-  const std::string folder = PrivateTempFolder();
-  return (folder.empty() ? BaseFolder() : folder) + "temp.bmp";
 }
 
 }  // namespace image

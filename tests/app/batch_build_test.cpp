@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/batch_build.h"
 #include "support/media_judge.h"
 #include "support/test_support.h"
 
@@ -125,4 +126,31 @@ TEST_F(BatchBuild, CtrlCFinishesAValidShorterFile) {
   int frames = std::stoi(Probe(avi, "v:0", "nb_frames"));
   EXPECT_GE(frames, 3);
   EXPECT_LT(frames, 400);
+}
+
+// The batch mode's objects take the settings file's options as the main window does, and the
+// temporary files keep the file's extension through the start-up and the build.
+TEST(BatchState, TheSettingsFilesTempFileExtAndJpegOptionsSurviveStartUp) {
+  struct Case {
+    const char* written;
+    const char* ext;
+  } cases[] = {{nullptr, ".BMP"}, {".JPG", ".JPG"}, {".jpg", ".jpg"}, {".PNG", ".PNG"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ext);
+    TempDir dir;
+    std::string text = "[JPEGEncoding]\nQuality=55\n[JPEGDecoding]\nQuantize=0\n";
+    if (c.written) text += "[Application]\nTempFileExt=" + std::string(c.written) + "\n";
+    WriteFile(dir.File("Reelsmith.ini"), text);
+    platform::Profile profile(dir.File("Reelsmith.ini"));
+    app::TBatchState state(profile);
+    app::TBatchRun run;
+    run.ListFile = dir.File("none.lst");
+    run.AviName = dir.File("none.AVI");
+    EXPECT_FALSE(app::RunBatchBuild(run, state));
+    EXPECT_EQ(state.TempFiles.TempFileExt, c.ext);
+    EXPECT_EQ(state.TempFiles.MakeTempFileName(),
+              state.TempFiles.TempFolder() + "000000t1" + c.ext);
+    EXPECT_EQ(state.JPEG.JPEGEncodeSettings.Quality, 55);
+    EXPECT_FALSE(state.JPEG.JPEGDecodeSettings.Quantize);
+  }
 }

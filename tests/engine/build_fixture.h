@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/build_loop.h"
+#include "support/image_objects.h"
 #include "support/media_judge.h"
 #include "support/scripted_services.h"
 #include "support/test_support.h"
@@ -60,7 +61,7 @@ class BuildTest : public ::testing::Test {
   void ListBuild(const std::vector<std::string>& names, const std::vector<int>& counts) {
     engine::TIntegerList list;
     for (int c : counts) list.Append(c);
-    engine::BuildFromList(Avi(), names, Progress(), list, settings, dib);
+    engine::BuildFromList(Avi(), names, Progress(), list, settings, dib, session);
   }
 
   testing_support::TempDir dir;
@@ -69,7 +70,9 @@ class BuildTest : public ::testing::Test {
   platform::ScriptedStatusText fileName, number, decode, comment, fileSize, palette;
   platform::ScriptedGauge gauge;
   engine::TBuildSettings settings;
-  image::TDIBObject dib;
+  testing_support::ImageObjects program;
+  image::TDIBObject dib{program.Context()};
+  engine::TBuildSession session;
 };
 
 // Colours within a few steps of each other (lossy codecs, 5-bit channels).

@@ -20,7 +20,7 @@ bool Contains(const std::vector<std::string>& v, const std::string& s) {
 
 TEST_F(BuildTest, FlipCountsPlaceEachImageAndTheLastKeepsItsFrames) {
   ListBuild({Solid("a.bmp", kRed), Solid("b.bmp", kGreen), Solid("c.bmp", kBlue)}, {3, 1, 2});
-  EXPECT_FALSE(engine::BuildCancelled);
+  EXPECT_FALSE(session.BuildCancelled);
   EXPECT_EQ(ProbeErrors(Avi()), "");
   EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0, 3, 4}));
   EXPECT_EQ(Probe(Avi(), "v:0", "nb_frames"), "6");
@@ -52,7 +52,7 @@ TEST_F(BuildTest, MissingImagesAreSkippedAndTheirFramesLost) {
 
   ListBuild({gone, alsoGone}, {1, 1});
   EXPECT_EQ(ui.Messages().back(), "Unable to locate any image file that exits.");
-  EXPECT_TRUE(engine::BuildCancelled);
+  EXPECT_TRUE(session.BuildCancelled);
 }
 
 TEST_F(BuildTest, AnImageThatDoesNotLoadIsReported) {
@@ -61,7 +61,7 @@ TEST_F(BuildTest, AnImageThatDoesNotLoadIsReported) {
   ListBuild({bad}, {1});
   EXPECT_EQ(ui.Messages(),
             std::vector<std::string>{"Unable to load the first image.\nConstruction terminated."});
-  EXPECT_TRUE(engine::BuildCancelled);
+  EXPECT_TRUE(session.BuildCancelled);
 
   ui.calls.clear();
   ListBuild({Solid("a.bmp", kRed), bad, Solid("b.bmp", kBlue)}, {1, 1, 1});
@@ -107,10 +107,10 @@ TEST_F(BuildTest, CancelKeepsAValidShorterFileWithoutAudio) {
   settings.AudioFileName = dir.File("none.wav");
   int images = 0;
   ui.onProcessMessages = [&] {
-    if (++images == 3) engine::BuildCancelled = true;  // the second written image
+    if (++images == 3) session.BuildCancelled = true;  // the second written image
   };
   ListBuild({Solid("a.bmp", kRed), Solid("b.bmp", kGreen), Solid("c.bmp", kBlue)}, {1, 1, 1});
-  EXPECT_TRUE(engine::BuildCancelled);
+  EXPECT_TRUE(session.BuildCancelled);
   EXPECT_EQ(ProbeErrors(Avi()), "");
   EXPECT_EQ(SamplePositions(Avi()).size(), 2u);
   EXPECT_TRUE(ui.Messages().empty());  // no audio was tried
@@ -143,16 +143,16 @@ TEST_F(BuildTest, TextListBuildCountsNamesAndReportsOnlyAMissingLastLine) {
   std::string a = Solid("a.bmp", kRed), b = Solid("b.bmp", kBlue);
   testing_support::WriteFile(list, dir.File("x.bmp") + "\r\n" + a + "\n" + dir.File("y.bmp") +
                                        "\r\n" + b + "\r\n" + dir.File("z.bmp") + "\r\n");
-  engine::BuildFromTextList(Avi(), list, Progress(), settings, dib);
+  engine::BuildFromTextList(Avi(), list, Progress(), settings, dib, session);
   EXPECT_EQ(number.history, (std::vector<std::string>{"Adding #1", "Adding #2"}));
   EXPECT_FALSE(Contains(comment.history, "Can't find " + dir.File("y.bmp")));
   EXPECT_EQ(comment.Caption(), "Can't find " + dir.File("z.bmp"));
   EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0, 1}));
 
-  engine::BuildFromTextList(Avi(), dir.File("nolist.txt"), Progress(), settings, dib);
+  engine::BuildFromTextList(Avi(), dir.File("nolist.txt"), Progress(), settings, dib, session);
   EXPECT_EQ(ui.Messages().back(), dir.File("nolist.txt") + " does not exist.");
   testing_support::WriteFile(list, std::string("\x01\xff\x00garbage\r\n\x1a", 13));
-  engine::BuildFromTextList(Avi(), list, Progress(), settings, dib);
+  engine::BuildFromTextList(Avi(), list, Progress(), settings, dib, session);
   EXPECT_EQ(ui.Messages().back(), "Unable to locate any image file that exits.");
 }
 
@@ -161,15 +161,15 @@ TEST_F(BuildTest, SelectionBuildUsesTheSelectedEntriesInOrder) {
                                     Solid("b.bmp", kGreen), Solid("c.bmp", kBlue)};
   engine::TIntegerList counts;
   for (int c : {1, 1, 3, 1}) counts.Append(c);
-  engine::BuildFromSelection(Avi(), names, {1, 2, 3}, Progress(), counts, settings, dib);
+  engine::BuildFromSelection(Avi(), names, {1, 2, 3}, Progress(), counts, settings, dib, session);
   EXPECT_EQ(number.history, (std::vector<std::string>{"Adding Image:  3", "Adding Image:  4"}));
   EXPECT_EQ(gauge.history, (std::vector<int>{33, 66}));
   EXPECT_TRUE(Contains(comment.history, "Can't find " + dir.File("gone.bmp")));
   EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0, 3}));
 
   ui.calls.clear();
-  engine::BuildFromSelection(Avi(), names, {}, Progress(), counts, settings, dib);
-  EXPECT_TRUE(engine::BuildCancelled);
+  engine::BuildFromSelection(Avi(), names, {}, Progress(), counts, settings, dib, session);
+  EXPECT_TRUE(session.BuildCancelled);
   EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -190,11 +190,11 @@ TEST_F(BuildTest, TheCompressionDialogDecidesOrCancelsAndIsNeverAskedBelow8Bits)
   dialog.Add({true, platform::mmioStringToFOURCC("MJPG"), 9000});
   ListBuild(images, {1, 1});
   EXPECT_EQ(Probe(Avi(), "v:0", "codec_name"), "mjpeg");
-  EXPECT_FALSE(engine::BuildCancelled);
+  EXPECT_FALSE(session.BuildCancelled);
 
   dialog.Add({false, 0, 0});  // the user cancels: no message, the build stops
   ListBuild(images, {1, 1});
-  EXPECT_TRUE(engine::BuildCancelled);
+  EXPECT_TRUE(session.BuildCancelled);
   EXPECT_TRUE(ui.Messages().empty());
   EXPECT_EQ(dialog.calls.size(), 2u);
 

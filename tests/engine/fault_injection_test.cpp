@@ -9,7 +9,6 @@
 #include "build_fixture.h"
 #include "engine/avi_reader.h"
 #include "engine/frame_import.h"
-#include "image/temp_files.h"
 
 using namespace engine_testing;
 using testing_support::RunProgram;
@@ -99,7 +98,6 @@ TEST_F(BuildTest, SourcesCutAtEvery4KiBBoundaryNeitherCrashNorBreakTheBuild) {
                         "pcm_s16le", source}),
             0);
   std::string bytes = testing_support::ReadFile(source);
-  image::InitTempFiles();
   platform::ScriptedStatusText caption, l1, l2, l3;
   platform::ScriptedGauge g;
   settings.InsertAudio = true;
@@ -108,7 +106,8 @@ TEST_F(BuildTest, SourcesCutAtEvery4KiBBoundaryNeitherCrashNorBreakTheBuild) {
     testing_support::WriteFile(cutFile, bytes.substr(0, cut));
     engine::TFrameList list;
     list.Sounds = false;
-    engine::TFrameImport import({caption, l1, l2, l3, g});
+    engine::TFrameImport import({caption, l1, l2, l3, g}, program.tempFiles,
+                                program.jpeg.JPEGEncodeSettings);
     int n = import.ImportFrames(cutFile, list);
     EXPECT_LE(n, 20) << cut;
 
@@ -117,5 +116,5 @@ TEST_F(BuildTest, SourcesCutAtEvery4KiBBoundaryNeitherCrashNorBreakTheBuild) {
     ListBuild({Solid("a.bmp", kRed)}, {5});
     EXPECT_EQ(testing_support::ProbeErrors(Avi()), "") << cut;
   }
-  image::DeleteTempFiles();
+  program.tempFiles.DeleteTempFiles();
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "build_fixture.h"
-#include "image/temp_files.h"
 
 using namespace engine_testing;
 using testing_support::DecodeFrames;
@@ -14,14 +13,6 @@ namespace {
 
 class FrameImport : public BuildTest {
  protected:
-  FrameImport() {
-    image::TempFileExt = ".BMP";
-    image::InitTempFiles();
-  }
-  ~FrameImport() override {
-    image::DeleteTempFiles();
-    image::TempFileExt = ".BMP";
-  }
   std::string MakeAvi(const std::string& name, std::vector<std::string> codec) {
     std::string path = dir.File(name);
     std::vector<std::string> args = {
@@ -64,7 +55,7 @@ TEST_F(FrameImport, EveryFrameBecomesAnImageWithTheDecodedPixels) {
   for (const Case& c : cases) {
     std::string avi = MakeAvi(c.name, c.codec);
     list.Clear();
-    engine::TFrameImport import(Controls());
+    engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
     ASSERT_EQ(import.ImportFrames(avi, list), 10) << c.name;
     ASSERT_EQ(list.Count(), 10);
     EXPECT_EQ(list.Counts().Get(9), 1);
@@ -84,9 +75,9 @@ TEST_F(FrameImport, EveryFrameBecomesAnImageWithTheDecodedPixels) {
 }
 
 TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
-  image::TempFileExt = ".JPG";
+  program.tempFiles.TempFileExt = ".JPG";
   std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
-  engine::TFrameImport import(Controls());
+  engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
   ASSERT_EQ(import.ImportFrames(avi, list), 10);
   for (const std::string& name : list.Entries()) {
     EXPECT_EQ(name.substr(name.size() - 4), ".JPG");
@@ -94,11 +85,20 @@ TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
     EXPECT_EQ(RunProgram({"djpeg", "-bmp", "-outfile", dir.File("check.bmp"), name}, nullptr, &out),
               0);
   }
+
+  // Encoded with the program's options: at quality 10 every file is smaller than at 100.
+  program.jpeg.JPEGEncodeSettings.Quality = 10;
+  engine::TFrameList low;
+  ASSERT_EQ(import.ImportFrames(avi, low), 10);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_LT(testing_support::ReadFile(low.Entry(i)).size(),
+              testing_support::ReadFile(list.Entry(i)).size())
+        << i;
 }
 
 TEST_F(FrameImport, CancelKeepsWhatWasImportedAndBadFilesImportNothing) {
   std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
-  engine::TFrameImport import(Controls());
+  engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
   int frames = 0;
   ui.onProcessMessages = [&] {
     if (++frames == 3) import.Cancelled = true;
@@ -109,7 +109,7 @@ TEST_F(FrameImport, CancelKeepsWhatWasImportedAndBadFilesImportNothing) {
   ui.onProcessMessages = nullptr;
   std::string junk = dir.File("junk.avi");
   testing_support::WriteFile(junk, "this is no AVI");
-  engine::TFrameImport again(Controls());
+  engine::TFrameImport again(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
   EXPECT_EQ(again.ImportFrames(junk, list), 0);
   EXPECT_EQ(ui.Messages().back(), "Reader: Unable to Open " + junk);
 

@@ -5,6 +5,7 @@
 #include "image/dib_object.h"
 #include "image/random.h"
 #include "support/bmp_fixtures.h"
+#include "support/image_objects.h"
 
 using image::TRGB;
 
@@ -52,7 +53,8 @@ TEST(ColorEffects, PerColourResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << int(c.kind) << " p " << c.p.Red << "," << c.p.Green << "," << c.p.Blue);
-    const TRGB q = image::ApplyEffectToColor(c.kind, c.p, c.c);
+    image::TRandom random;
+    const TRGB q = image::ApplyEffectToColor(c.kind, c.p, c.c, random);
     EXPECT_EQ(q.Red, c.q.Red);
     EXPECT_EQ(q.Green, c.q.Green);
     EXPECT_EQ(q.Blue, c.q.Blue);
@@ -62,50 +64,57 @@ TEST(ColorEffects, PerColourResults) {
 TEST(ColorEffects, AdjustToColorRoundsHalvesToEven) {
   // With c white, q = L = mean of (p + 255) / 2: p = (2, 2, 2) gives 128.5, p = (4, 4, 4) 129.5.
   const TRGB white{255, 255, 255};
-  EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {2, 2, 2}, white),
+  image::TRandom random;
+  EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {2, 2, 2}, white, random),
             (TRGB{128, 128, 128}));
-  EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {4, 4, 4}, white),
+  EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {4, 4, 4}, white, random),
             (TRGB{130, 130, 130}));
   // A zero channel of p stays zero whatever the colour.
-  EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {0, 4, 0}, white), (TRGB{0, 128, 0}));
+  EXPECT_EQ(image::ApplyEffectToColor(image::ceAdjustToColor, {0, 4, 0}, white, random),
+            (TRGB{0, 128, 0}));
 }
 
 TEST(ColorEffects, RandomColourDrawsRedGreenBlueFromTheSharedGenerator) {
-  image::SetRandomSeed(0);
-  EXPECT_EQ(image::Random(0), 0u);
-  EXPECT_EQ(image::RandomSeed(), 1u);  // a draw of 0 still advances the seed
+  image::TRandom fresh;
+  EXPECT_EQ(fresh.Seed(), 0u);  // a new generator starts where the program's does
+  EXPECT_EQ(fresh.Random(0), 0u);
+  EXPECT_EQ(fresh.Seed(), 1u);  // a draw of 0 still advances the seed
   // seed 1 -> 134775814: high word of 134775814 x 100 is 3.
-  EXPECT_EQ(image::Random(100), 3u);
-  EXPECT_EQ(image::RandomSeed(), 134775814u);
+  EXPECT_EQ(fresh.Random(100), 3u);
+  EXPECT_EQ(fresh.Seed(), 134775814u);
 
   const uint32_t start = 0xDEADBEEF;
-  image::SetRandomSeed(start);
-  const uint32_t r = image::Random(200), g = image::Random(100), b = image::Random(50);
-  image::SetRandomSeed(start);
-  const TRGB q = image::ApplyEffectToColor(image::ceRandomColor, {200, 100, 50}, {});
+  image::TRandom draws(start);
+  const uint32_t r = draws.Random(200), g = draws.Random(100), b = draws.Random(50);
+  image::TRandom effect(start);
+  const TRGB q = image::ApplyEffectToColor(image::ceRandomColor, {200, 100, 50}, {}, effect);
   EXPECT_EQ(q.Red, static_cast<int32_t>(r));
   EXPECT_EQ(q.Green, static_cast<int32_t>(g));
   EXPECT_EQ(q.Blue, static_cast<int32_t>(b));
 
-  // On a 24-bit picture: bottom row first, left to right, red before green before blue.
-  image::TDIBObject obj;
+  // On a 24-bit picture: bottom row first, left to right, red before green before blue, drawn
+  // from the program's generator itself, which moves on by every draw.
+  testing_support::ImageObjects program;
+  program.random = image::TRandom(start);
+  image::TDIBObject obj(program.Context());
   obj.Image =
       Picture(24, 2, 2, {}, {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0});
   obj.EffectKind = image::ceRandomColor;
-  image::SetRandomSeed(start);
+  image::TRandom reference(start);
   std::vector<uint32_t> expected;
   for (uint32_t v : {30, 20, 10, 60, 50, 40, 90, 80, 70, 120, 110, 100})
-    expected.push_back(image::Random(v));
-  image::SetRandomSeed(start);
+    expected.push_back(reference.Random(v));
   obj.ApplyColorEffect();
   const uint8_t* bits = obj.Image.Bits;
   const std::vector<uint32_t> got = {bits[2],  bits[1], bits[0], bits[5],  bits[4],  bits[3],
                                      bits[10], bits[9], bits[8], bits[13], bits[12], bits[11]};
   EXPECT_EQ(got, expected);
+  EXPECT_EQ(program.random.Seed(), reference.Seed());
 }
 
 TEST(ColorEffects, PaletteFramesChangeTheirTableOnly) {
-  image::TDIBObject obj;
+  testing_support::ImageObjects program;
+  image::TDIBObject obj(program.Context());
   obj.Image = Picture(1, 9, 1, {0x000000, 0xFFFFFF}, {0x55, 0x80, 0, 0});
   obj.Image.Colors()[0].rgbReserved = 7;
   obj.EffectKind = image::ceNegative;
@@ -135,7 +144,8 @@ TEST(ColorEffects, HighColourAndCustomPaletteOnTrueColourLeaveFramesUnchanged) {
        {Case{16, image::ceNegative}, Case{32, image::ceNegative}, Case{32, image::ceRandomColor},
         Case{24, image::ceCustomPalette}, Case{24, image::ceNone}}) {
     SCOPED_TRACE(c.bits);
-    image::TDIBObject obj;
+    testing_support::ImageObjects program;
+    image::TDIBObject obj(program.Context());
     const std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8};
     obj.Image = Picture(c.bits, 1, 2, {}, pixels);
     obj.EffectKind = c.kind;
@@ -146,7 +156,8 @@ TEST(ColorEffects, HighColourAndCustomPaletteOnTrueColourLeaveFramesUnchanged) {
 }
 
 TEST(ColorEffects, TrueColourStreamKeepsPaddingZeroAndRowsInPlace) {
-  image::TDIBObject obj;
+  testing_support::ImageObjects program;
+  image::TDIBObject obj(program.Context());
   // 1 pixel wide: 3 bytes of pixel and one padding byte per row, padding dirty on purpose.
   // Stored blue, green, red: the pixel (red 10, green 200, blue 255).
   obj.Image = Picture(24, 1, 2, {}, {255, 200, 10, 99, 0, 0, 0, 99});

@@ -1,17 +1,23 @@
 #include "image/dib_object.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "image/temp_files.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "support/bmp_fixtures.h"
+#include "support/image_objects.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_services.h"
 #include "support/test_support.h"
 
+using testing_support::ImageObjects;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -58,7 +64,8 @@ TEST(DIBObject, LoadChoosesByExtensionInUpperCase) {
   WriteFile(dir.File("a.Bmp"), Bmp24(3, 2, 9));
   WriteFile(dir.File("b.tga"), Targa());
   WriteFile(dir.File("PICTURE.jpeg"), "not looked at");
-  image::TDIBObject obj;
+  ImageObjects program;
+  image::TDIBObject obj(program.Context());
   ASSERT_TRUE(obj.Load(dir.File("a.Bmp")));
   EXPECT_EQ(obj.Image.Width, 3);
   EXPECT_FALSE(obj.Load(dir.File("PICTURE.jpeg")));
@@ -80,14 +87,19 @@ TEST(DIBObject, JpegLoadShowsItsStatus) {
             0);
   WriteFile(dir.File("broken.JPG"), ReadFile(dir.File("picture.jpg")).substr(0, 200));
 
-  image::TDIBObject obj;
+  ImageObjects program;
+  image::TDIBObject obj(program.Context());
   platform::ScriptedStatusText status;
   obj.StatusControl = &status;
   ASSERT_TRUE(obj.Load(dir.File("picture.jpg")));
   EXPECT_EQ(obj.Image.Width, 16);
   EXPECT_EQ(obj.Image.Height, 8);
+  EXPECT_EQ(obj.Image.BitCount, 8);  // quantized, as the options start
   EXPECT_EQ(status.history, (std::vector<std::string>{"Decoding JPEG file.", ""}));
   EXPECT_EQ(status.repaints, 2);
+  program.jpeg.JPEGDecodeSettings.Quantize = false;  // the program's options, read at each load
+  ASSERT_TRUE(obj.Load(dir.File("picture.jpg")));
+  EXPECT_EQ(obj.Image.BitCount, 24);
 
   EXPECT_FALSE(obj.Load(dir.File("broken.JPG")));
   EXPECT_FALSE(obj.Load(dir.File("absent.jpg")));
@@ -98,7 +110,8 @@ TEST(DIBObject, JpegLoadShowsItsStatus) {
 TEST(DIBObject, SaveByExtensionAndTemporaryBitmapRemovedOnDestruction) {
   TempDir dir;
   WriteFile(dir.File("a.bmp"), Bmp24(4, 4, 50));
-  image::TDIBObject first;
+  ImageObjects program;
+  image::TDIBObject first(program.Context());
   ASSERT_TRUE(first.Load(dir.File("a.bmp")));
   ASSERT_TRUE(first.Save(dir.File("copy.xyz")));
   EXPECT_EQ(ReadFile(dir.File("copy.xyz")).substr(0, 2), "BM");
@@ -106,7 +119,7 @@ TEST(DIBObject, SaveByExtensionAndTemporaryBitmapRemovedOnDestruction) {
   EXPECT_TRUE(IsJpeg(ReadFile(dir.File("out.JPG"))));
   ExpectDjpegReads(dir.File("out.JPG"), 4, 4);
 
-  image::TDIBObject empty;
+  image::TDIBObject empty(program.Context());
   EXPECT_FALSE(empty.Save(dir.File("empty.jpg")));
   EXPECT_FALSE(platform::FileExists(dir.File("empty.jpg")));
 
@@ -116,66 +129,86 @@ TEST(DIBObject, SaveByExtensionAndTemporaryBitmapRemovedOnDestruction) {
   four.table.assign(16, 0x404040);
   four.pixels = {0, 0, 0, 0};
   WriteFile(dir.File("four.bmp"), fixtures::AsString(fixtures::MakeBmp(four)));
-  image::TDIBObject sixteen;
+  image::TDIBObject sixteen(program.Context());
   ASSERT_TRUE(sixteen.Load(dir.File("four.bmp")));
   EXPECT_FALSE(sixteen.Save(dir.File("four.jpg")));
   EXPECT_FALSE(platform::FileExists(dir.File("four.jpg")));
 
   // Every object shares one temporary bitmap; any of them removes it when destroyed.
-  EXPECT_EQ(first.TempFile, image::WindowsTempBitmapPath());
+  EXPECT_EQ(first.TempFile, program.tempFiles.WindowsTempBitmapPath());
   EXPECT_TRUE(platform::FileExists(first.TempFile));
-  { image::TDIBObject other; }
+  { image::TDIBObject other(program.Context()); }
   EXPECT_FALSE(platform::FileExists(first.TempFile));
 }
 
 TEST(TempFiles, NumberedNamesInThePrivateFolderAndTheirDeletion) {
-  image::InitTempFiles();
-  const std::string folder = image::TempFolder;
+  image::TTempFiles temp;
+  const std::string folder = temp.TempFolder();
   const char* env = std::getenv("TMPDIR");
   std::string base = env && *env ? env : "/tmp";
   if (base.back() != '/') base += '/';
   EXPECT_EQ(folder.rfind(base + "reelsmith-", 0), 0u) << folder;
   EXPECT_TRUE(platform::DirectoryExists(folder));
-  EXPECT_EQ(image::ScratchBitmapFile, folder + "reelconv.bmp");
-  EXPECT_EQ(image::WindowsTempBitmapPath(), folder + "temp.bmp");
-  EXPECT_EQ(image::TempFileExt, ".BMP");
+  EXPECT_EQ(temp.ScratchBitmapFile(), folder + "reelconv.bmp");
+  EXPECT_EQ(temp.WindowsTempBitmapPath(), folder + "temp.bmp");
+  EXPECT_EQ(temp.TempFileExt, ".BMP");
 
-  EXPECT_EQ(image::MakeTempFileName(), folder + "000000t1.BMP");
-  image::TempFileExt = ".JPG";
-  image::MakeTempFileName();
-  EXPECT_EQ(image::MakeTempFileName(), folder + "000000t3.JPG");
-  for (int i = 4; i < 10; ++i) image::MakeTempFileName();
-  EXPECT_EQ(image::MakeTempFileName(), folder + "00000t10.JPG");
-  image::TempCounter = 999999;
-  EXPECT_EQ(image::MakeTempFileName(), folder + "t1000000.JPG");
+  EXPECT_EQ(temp.MakeTempFileName(), folder + "000000t1.BMP");
+  temp.TempFileExt = ".JPG";
+  temp.MakeTempFileName();
+  EXPECT_EQ(temp.MakeTempFileName(), folder + "000000t3.JPG");
+  for (int i = 4; i < 10; ++i) temp.MakeTempFileName();
+  EXPECT_EQ(temp.MakeTempFileName(), folder + "00000t10.JPG");
+  temp.TempCounter = 999999;
+  EXPECT_EQ(temp.MakeTempFileName(), folder + "t1000000.JPG");
 
-  image::TempFileExt = ".BMP";
-  image::TempCounter = 3;
+  temp.TempFileExt = ".BMP";
+  temp.TempCounter = 3;
   for (const char* name : {"000000t0.BMP", "000000t1.BMP", "000000t3.JPG", "000000t4.BMP"})
     WriteFile(folder + name, "x");
-  image::DeleteTempFiles();
-  EXPECT_EQ(image::TempCounter, 0);
+  temp.DeleteTempFiles();
+  EXPECT_EQ(temp.TempCounter, 0);
   EXPECT_FALSE(platform::FileExists(folder + "000000t0.BMP"));
   EXPECT_FALSE(platform::FileExists(folder + "000000t1.BMP"));
   EXPECT_FALSE(platform::FileExists(folder + "000000t3.JPG"));
   EXPECT_TRUE(platform::FileExists(folder + "000000t4.BMP"));  // never handed out
-  std::remove((folder + "000000t4.BMP").c_str());
+
+  // The extension the settings give at the start is the one of the first name, as written.
+  for (const char* ext : {".JPG", ".jpg", ".PNG"}) {
+    image::TTempFiles chosen(ext);
+    EXPECT_EQ(chosen.MakeTempFileName(), chosen.TempFolder() + "000000t1" + ext);
+  }
 }
 
-// The two halves below run in a fresh copy of this test program, which owns its own folder.
-TEST(TempFilesChild, MakesItsFolder) {
-  if (!std::getenv("REELSMITH_TEMP_CHILD")) GTEST_SKIP() << "runs only as a child";
-  const std::string folder = image::PrivateTempFolder();
-  WriteFile(folder + "temp.bmp", "x");
-  std::printf("FOLDER=%s\n", folder.c_str());
-}
+TEST(TempFiles, PrivateFolderGoesWithItsObjectAndAMissingBaseIsReported) {
+  TempDir dir;
+  std::string folder;
+  {
+    image::TTempFiles temp(".BMP", dir.Path());
+    folder = temp.TempFolder();
+    EXPECT_EQ(folder.rfind(dir.Path() + "/reelsmith-", 0), 0u) << folder;
+    WriteFile(temp.WindowsTempBitmapPath(), "x");
+    image::TTempFiles second(".BMP", dir.Path());
+    EXPECT_NE(second.TempFolder(), folder);  // every object has its own
+  }
+  EXPECT_FALSE(platform::DirectoryExists(folder));  // removed with its file
 
-TEST(TempFilesChild, WarnsWhenTheBaseIsMissing) {
-  if (!std::getenv("REELSMITH_TEMP_CHILD")) GTEST_SKIP() << "runs only as a child";
+  // A forked child that lets its object go leaves the folder to the process that made it.
+  std::optional<image::TTempFiles> parent(std::in_place, ".BMP", dir.Path());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    parent.reset();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(platform::DirectoryExists(parent->TempFolder()));
+
   platform::ScriptedServices ui;
   platform::ScopedServices guard(ui);
-  image::InitTempFiles();
-  const std::string base = std::getenv("TMPDIR");
+  const std::string base = dir.File("absent");
+  image::TTempFiles missing(".BMP", base);
   const std::string expected =
       "Reelsmith has asked Windows for \nthe path of the directory designated for temporary "
       "files.\nWindows report it to be \n\n" +
@@ -183,50 +216,39 @@ TEST(TempFilesChild, WarnsWhenTheBaseIsMissing) {
       "/\n\nHowever, this directory doesn't exists.\n"
       "Please create it before using Reelsmith.";
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{expected});
-  EXPECT_EQ(image::TempFolder, base + "/");
-}
-
-TEST(TempFiles, PrivateFolderGoesAtExitAndAMissingBaseIsReported) {
-  TempDir dir;
-  std::string out;
-  ASSERT_EQ(testing_support::RunProgram(
-                {"/proc/self/exe", "--gtest_filter=TempFilesChild.MakesItsFolder"}, &out, nullptr,
-                "", {"TMPDIR=" + dir.Path(), "REELSMITH_TEMP_CHILD=1"}),
-            0);
-  const size_t at = out.find("FOLDER=");
-  ASSERT_NE(at, std::string::npos) << out;
-  const std::string folder = out.substr(at + 7, out.find('\n', at) - at - 7);
-  EXPECT_EQ(folder.rfind(dir.Path() + "/reelsmith-", 0), 0u) << folder;
-  EXPECT_FALSE(platform::DirectoryExists(folder));  // removed with its file at exit
-
-  EXPECT_EQ(testing_support::RunProgram(
-                {"/proc/self/exe", "--gtest_filter=TempFilesChild.WarnsWhenTheBaseIsMissing"}, &out,
-                nullptr, "", {"TMPDIR=" + dir.File("absent"), "REELSMITH_TEMP_CHILD=1"}),
-            0)
-      << out;
+  EXPECT_EQ(missing.TempFolder(), base + "/");
+  EXPECT_EQ(missing.ScratchBitmapFile(), base + "/reelconv.bmp");
 }
 
 TEST(FileDialogs, SaveBitmapAsDecidesTheFormatByTheTypedName) {
   TempDir dir;
-  image::InitTempFiles();
+  ImageObjects program;
   platform::Bitmap surface;
   ASSERT_TRUE(surface.SetSize(5, 3));
   platform::ScriptedFileDialogs dialogs;
   platform::ScopedFileDialogs guard(dialogs);
-  image::LastSaveName = dir.File("last.avi");
+  image::TSharedDialogs shared;
+  EXPECT_EQ(shared.LastSaveName, "*.AVI");
+  EXPECT_EQ(shared.LastOpenName, "*.AVI");
+  shared.LastSaveName = dir.File("last.avi");
 
   dialogs.Choose(dir.File("plain"));  // no extension, whatever filter was picked
   dialogs.Choose(dir.File("shot.jpg"));
   dialogs.Cancel();
-  EXPECT_EQ(image::SaveBitmapAs("Save Capture", &surface), dir.File("plain"));
+  auto save = [&] {
+    return image::SaveBitmapAs(shared, program.Context(), "Save Capture", &surface);
+  };
+  EXPECT_EQ(save(), dir.File("plain"));
   EXPECT_EQ(ReadFile(dir.File("plain")).substr(0, 2), "BM");
-  EXPECT_EQ(image::LastSaveName, dir.File("plain"));
-  EXPECT_EQ(image::SaveBitmapAs("Save Capture", &surface), dir.File("shot.jpg"));
+  EXPECT_EQ(shared.LastSaveName, dir.File("plain"));
+  EXPECT_EQ(save(), dir.File("shot.jpg"));
   EXPECT_TRUE(IsJpeg(ReadFile(dir.File("shot.jpg"))));
   ExpectDjpegReads(dir.File("shot.jpg"), 5, 3);
-  EXPECT_EQ(image::SaveBitmapAs("Save Capture", &surface), "");
-  EXPECT_EQ(image::LastSaveName, dir.File("shot.jpg"));  // the name the cancelled dialog held
-  EXPECT_EQ(image::SaveBitmapAs("Save Capture", nullptr), "");
+  // By way of the scratch bitmap of the program's temporary files.
+  EXPECT_EQ(ReadFile(program.tempFiles.ScratchBitmapFile()).substr(0, 2), "BM");
+  EXPECT_EQ(save(), "");
+  EXPECT_EQ(shared.LastSaveName, dir.File("shot.jpg"));  // the name the cancelled dialog held
+  EXPECT_EQ(image::SaveBitmapAs(shared, program.Context(), "Save Capture", nullptr), "");
 
   ASSERT_EQ(dialogs.calls.size(), 3u);
   const platform::FileDialogRequest& first = dialogs.calls[0];
@@ -235,15 +257,19 @@ TEST(FileDialogs, SaveBitmapAsDecidesTheFormatByTheTypedName) {
   EXPECT_EQ(first.filter, "Bitmap (*.BMP)|*.BMP|JPEG (*.JPG)|*.JPG|All Files (*.*)|*.*");
   EXPECT_EQ(first.fileName, dir.File("last.avi"));
   EXPECT_EQ(first.initialFolder, dir.Path() + "/");
+  EXPECT_FALSE(first.overwritePrompt);
+  shared.SaveDialogOverwritePrompt = true;
+  EXPECT_TRUE(shared.CreateSaveDialog()->OverwritePrompt);
 
-  image::LastOpenName = "/no/such/folder/x.bmp";
-  auto open = image::CreateOpenDialog();
+  shared.LastOpenName = "/no/such/folder/x.bmp";
+  auto open = shared.CreateOpenDialog();
   EXPECT_EQ(open->InitialDir, "");
   EXPECT_FALSE(open->Execute());  // an empty queue cancels
   open->FileName = dir.File("chosen.bmp");
-  image::ReleaseOpenDialog(open);
+  shared.ReleaseOpenDialog(open);
   EXPECT_EQ(open, nullptr);
-  EXPECT_EQ(image::LastOpenName, dir.File("chosen.bmp"));
+  EXPECT_EQ(shared.LastOpenName, dir.File("chosen.bmp"));
+  EXPECT_EQ(shared.LastSaveName, dir.File("shot.jpg"));  // each dialog keeps its own name
 
   platform::ConsoleFileDialogs console;
   EXPECT_FALSE(console.Run(first).accepted);
@@ -251,32 +277,40 @@ TEST(FileDialogs, SaveBitmapAsDecidesTheFormatByTheTypedName) {
 
 TEST(ConvertImageFile, EveryPairOfExtensions) {
   TempDir dir;
-  image::InitTempFiles();
+  ImageObjects program;
+  auto convert = [&](const std::string& source, const std::string& target) {
+    return image::ConvertImageFile(program.Context(), source, target);
+  };
   WriteFile(dir.File("a.bmp"), Bmp24(6, 4, 77));
   WriteFile(dir.File("b.TGA"), Targa());
   WriteFile(dir.File("c.gif"), "GIF89a");
 
-  EXPECT_TRUE(image::ConvertImageFile(dir.File("c.gif"), dir.File("copy.GIF")));
+  EXPECT_TRUE(convert(dir.File("c.gif"), dir.File("copy.GIF")));
   EXPECT_EQ(ReadFile(dir.File("copy.GIF")), "GIF89a");
-  EXPECT_FALSE(image::ConvertImageFile(dir.File("c.gif"), dir.File("c.bmp")));
+  EXPECT_FALSE(convert(dir.File("c.gif"), dir.File("c.bmp")));
   EXPECT_FALSE(platform::FileExists(dir.File("c.bmp")));
 
-  ASSERT_TRUE(image::ConvertImageFile(dir.File("a.bmp"), dir.File("a.jpg")));
+  ASSERT_TRUE(convert(dir.File("a.bmp"), dir.File("a.jpg")));
   ExpectDjpegReads(dir.File("a.jpg"), 6, 4);
-  ASSERT_TRUE(image::ConvertImageFile(dir.File("a.jpg"), dir.File("back.bmp")));
+  ASSERT_TRUE(convert(dir.File("a.jpg"), dir.File("back.bmp")));
   image::TPackedDIB back;
   ASSERT_TRUE(back.LoadFromFile(dir.File("back.bmp")));
   EXPECT_EQ(back.Width, 6);
+  EXPECT_EQ(back.BitCount, 8);
+  program.jpeg.JPEGDecodeSettings.Quantize = false;  // with the program's options
+  ASSERT_TRUE(convert(dir.File("a.jpg"), dir.File("back.bmp")));
+  ASSERT_TRUE(back.LoadFromFile(dir.File("back.bmp")));
+  EXPECT_EQ(back.BitCount, 24);
 
-  ASSERT_TRUE(image::ConvertImageFile(dir.File("b.TGA"), dir.File("b.jpg")));
+  ASSERT_TRUE(convert(dir.File("b.TGA"), dir.File("b.jpg")));
   EXPECT_TRUE(IsJpeg(ReadFile(dir.File("b.jpg"))));
   ExpectDjpegReads(dir.File("b.jpg"), 2, 2);
-  ASSERT_TRUE(image::ConvertImageFile(dir.File("b.TGA"), dir.File("b.bmp")));
+  ASSERT_TRUE(convert(dir.File("b.TGA"), dir.File("b.bmp")));
   image::TPackedDIB fromTarga;
   ASSERT_TRUE(fromTarga.LoadFromFile(dir.File("b.bmp")));
   EXPECT_EQ(fromTarga.RowTable[0][0], 0x60);
 
-  EXPECT_FALSE(image::ConvertImageFile(dir.File("missing.jpg"), dir.File("m.bmp")));
+  EXPECT_FALSE(convert(dir.File("missing.jpg"), dir.File("m.bmp")));
   EXPECT_FALSE(platform::FileExists(dir.File("m.bmp")));
   EXPECT_THROW(image::CopyImageFile(dir.File("missing.gif"), dir.File("m.gif")),
                platform::FileError);

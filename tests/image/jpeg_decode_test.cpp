@@ -187,8 +187,8 @@ TEST_F(JPEGDecode, PixelsAndColourTableMatchDjpeg) {
 
 TEST_F(JPEGDecode, WritesAStandardBottomUpBitmap) {
   Bytes bmp;
-  image::JPEGDecodeSettings = {};
-  ASSERT_TRUE(DecodeJPEGStream(Fixture("colour.jpg"), bmp));
+  TJPEGDecodeSettings settings;
+  ASSERT_TRUE(DecodeJPEGStream(Fixture("colour.jpg"), bmp, settings));
   BmpView v = ParseBmp(bmp);
   ASSERT_TRUE(v.ok);
   EXPECT_EQ(v.info.biSize, 40u);
@@ -198,10 +198,9 @@ TEST_F(JPEGDecode, WritesAStandardBottomUpBitmap) {
   EXPECT_EQ(bmp.size(), 1078u + 68 * 45);
   EXPECT_EQ(v.info.biXPelsPerMeter, 0);
 
-  // The program-wide record is what the two-argument form reads.
-  image::JPEGDecodeSettings.Quantize = false;
-  ASSERT_TRUE(DecodeJPEGStream(Fixture("colour.jpg"), bmp));
-  image::JPEGDecodeSettings = {};
+  settings.Quantize = false;
+  ASSERT_TRUE(DecodeJPEGStream(Fixture("colour.jpg"), bmp, settings));
+  settings = {};
   v = ParseBmp(bmp);
   EXPECT_EQ(v.info.biBitCount, 24);
   EXPECT_EQ(v.pixelOffset, 54u);
@@ -212,18 +211,18 @@ TEST_F(JPEGDecode, WritesAStandardBottomUpBitmap) {
   ASSERT_EQ(std::string(jpeg.begin() + 6, jpeg.begin() + 10), "JFIF");
   jpeg[13] = 2;
   jpeg[14] = 0, jpeg[15] = 28, jpeg[16] = 0, jpeg[17] = 28;
-  ASSERT_TRUE(DecodeJPEGStream(jpeg, bmp));
+  ASSERT_TRUE(DecodeJPEGStream(jpeg, bmp, settings));
   v = ParseBmp(bmp);
   EXPECT_EQ(v.info.biXPelsPerMeter, 2800);
   EXPECT_EQ(v.info.biYPelsPerMeter, 2800);
   jpeg[13] = 1;  // dots per inch are not carried over
-  ASSERT_TRUE(DecodeJPEGStream(jpeg, bmp));
+  ASSERT_TRUE(DecodeJPEGStream(jpeg, bmp, settings));
   EXPECT_EQ(ParseBmp(bmp).info.biXPelsPerMeter, 0);
 
   // Comments are read past.
   const Bytes comment = {0xFF, 0xFE, 0x00, 0x0A, 'h', 'e', 'l', 'l', 'o', '!', '!', '!'};
   jpeg.insert(jpeg.begin() + 2, comment.begin(), comment.end());
-  EXPECT_TRUE(DecodeJPEGStream(jpeg, bmp));
+  EXPECT_TRUE(DecodeJPEGStream(jpeg, bmp, settings));
 }
 
 namespace {
@@ -323,19 +322,23 @@ TEST_F(JPEGDecode, BadInputFailsWithNothingWritten) {
 }
 
 TEST_F(JPEGDecode, FileFormWritesTheTargetOnlyOnSuccess) {
-  image::JPEGDecodeSettings = {};
+  TJPEGDecodeSettings settings;
   const std::string target = dir_->File("out.bmp");
   WriteFile(target, "keep");
-  EXPECT_FALSE(DecodeJPEGFile(dir_->File("missing.jpg"), target));
+  EXPECT_FALSE(DecodeJPEGFile(dir_->File("missing.jpg"), target, settings));
   EXPECT_EQ(ReadFile(target), "keep");
 
   WriteFile(dir_->File("broken.jpg"), "\xFF\xD8\xFF");
-  EXPECT_FALSE(DecodeJPEGFile(dir_->File("broken.jpg"), dir_->File("none.bmp")));
+  EXPECT_FALSE(DecodeJPEGFile(dir_->File("broken.jpg"), dir_->File("none.bmp"), settings));
   EXPECT_FALSE(std::ifstream(dir_->File("none.bmp")).good());
 
-  ASSERT_TRUE(DecodeJPEGFile(dir_->File("colour.jpg"), target));
+  // The file holds what the stream form makes with the same options.
+  settings.Quantize = false;
+  ASSERT_TRUE(DecodeJPEGFile(dir_->File("colour.jpg"), target, settings));
   Bytes bmp;
-  ASSERT_TRUE(DecodeJPEGStream(Fixture("colour.jpg"), bmp));
+  ASSERT_TRUE(DecodeJPEGStream(Fixture("colour.jpg"), bmp, settings));
+  EXPECT_EQ(ParseBmp(bmp).info.biBitCount, 24);
   EXPECT_EQ(ToBytes(ReadFile(target)), bmp);
-  EXPECT_FALSE(DecodeJPEGFile(dir_->File("colour.jpg"), dir_->File("no/such/folder/x.bmp")));
+  EXPECT_FALSE(
+      DecodeJPEGFile(dir_->File("colour.jpg"), dir_->File("no/such/folder/x.bmp"), settings));
 }

@@ -173,14 +173,15 @@ TEST(JPEGEncode, DecodesToTheSamePixelsAsCjpeg) {
 }
 
 TEST(JPEGEncode, TopDownBitmapsAndResolution) {
+  const TJPEGEncodeSettings settings;
   Bytes bottomUp, topDown;
-  ASSERT_TRUE(EncodeJPEGStream(MakeBmp(20, 9, 24), bottomUp));
-  ASSERT_TRUE(EncodeJPEGStream(MakeBmp(20, 9, 24, true), topDown));
+  ASSERT_TRUE(EncodeJPEGStream(MakeBmp(20, 9, 24), bottomUp, settings));
+  ASSERT_TRUE(EncodeJPEGStream(MakeBmp(20, 9, 24, true), topDown, settings));
   EXPECT_EQ(bottomUp, topDown);
 
   // 2835 pixels per metre are 28 dots per centimetre in the JFIF header.
   Bytes jpeg;
-  ASSERT_TRUE(EncodeJPEGStream(MakeBmp(8, 8, 24, false, 2835), jpeg));
+  ASSERT_TRUE(EncodeJPEGStream(MakeBmp(8, 8, 24, false, 2835), jpeg, settings));
   ASSERT_EQ(std::string(jpeg.begin() + 6, jpeg.begin() + 10), "JFIF");
   EXPECT_EQ(jpeg[13], 2);
   EXPECT_EQ(jpeg[14] << 8 | jpeg[15], 28);
@@ -295,11 +296,12 @@ TEST(JPEGEncode, EveryLayoutTheLoaderReadsEncodesLikeItsPlainForm) {
        fixtures::MakeBmp(change(plain8, [&](BmpSpec& s) { s.pixels = few.pixels; }))},
       {"pixels cut short read as zero", Bytes(short24.begin(), short24.end() - 100), zeroFilled24},
   };
+  const TJPEGEncodeSettings settings;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes plain, jpeg;
-    ASSERT_TRUE(EncodeJPEGStream(c.plain, plain));
-    ASSERT_TRUE(EncodeJPEGStream(c.bmp, jpeg));
+    ASSERT_TRUE(EncodeJPEGStream(c.plain, plain, settings));
+    ASSERT_TRUE(EncodeJPEGStream(c.bmp, jpeg, settings));
     EXPECT_TRUE(jpeg == plain);
   }
 }
@@ -346,32 +348,33 @@ TEST(JPEGEncode, RefusesBitmapsItDoesNotRead) {
       {"height beyond the limit", with(good, 22, {0x00, 0x00, 0x01, 0x00})},
       {"huge negative height", with(good, 22, {0x00, 0x00, 0x00, 0x80})},
   };
+  const TJPEGEncodeSettings settings;
   for (const auto& c : cases) {
     Bytes jpeg = {1};
-    EXPECT_FALSE(EncodeJPEGStream(c.bmp, jpeg)) << c.why;
+    EXPECT_FALSE(EncodeJPEGStream(c.bmp, jpeg, settings)) << c.why;
     EXPECT_TRUE(jpeg.empty()) << c.why;
   }
 }
 
 TEST(JPEGEncode, FileFormWritesTheTargetOnlyOnSuccess) {
   TempDir dir;
-  image::JPEGEncodeSettings = {};
+  TJPEGEncodeSettings settings;
   const std::string target = dir.File("out.jpg");
   WriteFile(target, "keep");
-  EXPECT_FALSE(EncodeJPEGFile(dir.File("missing.bmp"), target));
+  EXPECT_FALSE(EncodeJPEGFile(dir.File("missing.bmp"), target, settings));
   EXPECT_EQ(ReadFile(target), "keep");
 
   WriteFile(dir.File("bad.bmp"), "BM but not really");
-  EXPECT_FALSE(EncodeJPEGFile(dir.File("bad.bmp"), dir.File("none.jpg")));
+  EXPECT_FALSE(EncodeJPEGFile(dir.File("bad.bmp"), dir.File("none.jpg"), settings));
   EXPECT_FALSE(std::ifstream(dir.File("none.jpg")).good());
 
+  // The file holds what the stream form makes with the same options.
   WriteFile(dir.File("in.bmp"), ToString(MakeBmp(12, 7, 24)));
-  image::JPEGEncodeSettings.Quality = 30;  // the file form reads the program-wide record
-  ASSERT_TRUE(EncodeJPEGFile(dir.File("in.bmp"), target));
-  TJPEGEncodeSettings settings;
   settings.Quality = 30;
-  Bytes jpeg;
+  ASSERT_TRUE(EncodeJPEGFile(dir.File("in.bmp"), target, settings));
+  Bytes jpeg, best;
   ASSERT_TRUE(EncodeJPEGStream(MakeBmp(12, 7, 24), jpeg, settings));
   EXPECT_EQ(ToBytes(ReadFile(target)), jpeg);
-  image::JPEGEncodeSettings = {};
+  ASSERT_TRUE(EncodeJPEGStream(MakeBmp(12, 7, 24), best, TJPEGEncodeSettings{}));
+  EXPECT_NE(jpeg, best);  // quality 30 is not the default's 100
 }

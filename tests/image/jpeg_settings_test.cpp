@@ -30,13 +30,12 @@ TEST(JPEGSettings, MissingKeysGiveTheDefaults) {
 TEST(JPEGSettings, SaveWritesEveryKeyAndLoadReadsThemBack) {
   TempDir dir;
   platform::Profile profile(dir.File("Reelsmith.ini"));
-  image::JPEGDecodeSettings = {};
-  image::JPEGDecodeSettings.NoSmooth = true;
-  image::JPEGDecodeSettings.Colors = -3;
-  image::JPEGEncodeSettings = {};
-  image::JPEGEncodeSettings.Progressive = true;
-  image::JPEGEncodeSettings.Quality = 55;
-  image::SaveJPEGSettings(profile);
+  image::TJPEGSettings saved;
+  saved.JPEGDecodeSettings.NoSmooth = true;
+  saved.JPEGDecodeSettings.Colors = -3;
+  saved.JPEGEncodeSettings.Progressive = true;
+  saved.JPEGEncodeSettings.Quality = 55;
+  saved.Save(profile);
   EXPECT_EQ(ReadFile(profile.Path()),
             "[JPEGDecoding]\nFast=1\nGrayScale=0\nNoSmooth=1\nOnePass=0\nQuantize=1\n"
             "Colors=-3\nSelectIDCT=1\nDCTSlow=0\nDCTFast=1\nDCTFloat=0\nDither=1\nDitherFS=0\n"
@@ -44,13 +43,10 @@ TEST(JPEGSettings, SaveWritesEveryKeyAndLoadReadsThemBack) {
             "[JPEGEncoding]\nBaseLine=0\nGrayScale=0\nOptimize=1\nProgressive=1\nSmooth=0\n"
             "SmoothFactor=20\nQuality=55\nSelectIDCT=1\nDCTSlow=0\nDCTFast=1\nDCTFloat=0\n");
 
-  image::JPEGDecodeSettings = {};
-  image::JPEGEncodeSettings = {};
-  image::LoadJPEGSettings(profile);
-  EXPECT_TRUE(image::JPEGDecodeSettings.NoSmooth);
-  EXPECT_EQ(image::JPEGDecodeSettings.Colors, -3);
-  EXPECT_TRUE(image::JPEGEncodeSettings.Progressive);
-  EXPECT_EQ(image::JPEGEncodeSettings.Quality, 55);
-  image::JPEGDecodeSettings = {};
-  image::JPEGEncodeSettings = {};
+  image::TJPEGSettings loaded;
+  loaded.Load(profile);
+  EXPECT_TRUE(loaded.JPEGDecodeSettings.NoSmooth);
+  EXPECT_EQ(loaded.JPEGDecodeSettings.Colors, -3);
+  EXPECT_TRUE(loaded.JPEGEncodeSettings.Progressive);
+  EXPECT_EQ(loaded.JPEGEncodeSettings.Quality, 55);
 }

@@ -6,6 +6,7 @@
 
 #include "image/color_effects.h"
 #include "support/bmp_fixtures.h"
+#include "support/image_objects.h"
 #include "support/test_support.h"
 
 namespace {
@@ -63,7 +64,8 @@ TEST(LoadFrame, FirstFrameFixesTheSizeLaterFramesAreStretched) {
   testing_support::TempDir dir;
   testing_support::WriteFile(dir.File("big.bmp"), fixtures::AsString(GreyRampBmp(640, 480)));
   testing_support::WriteFile(dir.File("small.BMP"), fixtures::AsString(GreyRampBmp(320, 240)));
-  image::TDIBObject obj;
+  testing_support::ImageObjects program;
+  image::TDIBObject obj(program.Context());
   int32_t w = 0, h = 0;
   ASSERT_TRUE(obj.LoadFrame(dir.File("big.bmp"), 8, w, h));
   EXPECT_EQ(w, 640);
@@ -98,7 +100,8 @@ TEST(LoadFrame, TwoColourVideoPutsTheFirstColourOnDarkPixels) {
   s.height = 1;
   s.pixels = {10, 10, 10, 20, 20, 20, 240, 240, 240, 250, 250, 250};  // dark, dark, light, light
   testing_support::WriteFile(dir.File("two.bmp"), fixtures::AsString(fixtures::MakeBmp(s)));
-  image::TDIBObject obj;
+  testing_support::ImageObjects program;
+  image::TDIBObject obj(program.Context());
   obj.EffectOn = true;
   obj.EffectKind = image::ceCustomPalette;
   obj.CustomPalette[0] = {0, 0, 255};  // red
@@ -125,7 +128,8 @@ TEST(LoadFrame, NoisyTestPictureKeepsItsQualityAtEightAndFourBits) {
   ASSERT_TRUE(original.LoadFromFile(source));
   ASSERT_EQ(original.BitCount, 24);
   for (auto [bits, floor] : {std::pair{8, 32.0}, std::pair{4, 23.0}}) {
-    image::TDIBObject obj;
+    testing_support::ImageObjects program;
+    image::TDIBObject obj(program.Context());
     int32_t w = 0, h = 0;
     ASSERT_TRUE(obj.LoadFrame(source, bits, w, h));
     ASSERT_EQ(obj.Image.BitCount, bits);
