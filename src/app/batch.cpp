@@ -43,7 +43,7 @@ void LoadBatchSettings(const platform::Profile& profile, TBatchRun& run) {
   s.KeyFrames = profile.ReadBool("AVI", "KeyFrames", true);
   s.InsertAudio = profile.ReadBool("AVI", "InsertAudioFile", false);
   s.AudioFileName = profile.ReadString("AVI", "AudioFileName", "");
-  engine::PrepareBuildSettings(s, fps, 0);
+  engine::PrepareBuildSettings(s, fps, nullptr);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "image/dib_object.h"
 #include "platform/services/console_services.h"
+#include "platform/services/diagnostics.h"
 
 namespace app {
 namespace {
@@ -51,6 +52,8 @@ TBatchState::TBatchState(const platform::Profile& profile)
 bool RunBatchBuild(TBatchRun& run, TBatchState& state) {
   BatchServices console(state.Build);
   platform::ScopedServices scope(console);
+  platform::StreamDiagnostics details(stderr);  // a codec's own reason, after the message
+  platform::ScopedDiagnostics detailsScope(details);
   g_interrupted = false;
   auto previous = std::signal(SIGINT, OnInterrupt);
 

@@ -10,6 +10,7 @@
 #include "platform/avifile/compressed_stream.h"
 #include "platform/avifile/save_options.h"
 #include "platform/base/text.h"
+#include "platform/services/diagnostics.h"
 #include "platform/services/services.h"
 
 namespace engine {
@@ -53,11 +54,15 @@ bool TAVIWriter::CreateStream(int slot, AVISTREAMINFO info) {
 
 bool TAVIWriter::SetFormatOn(PAVISTREAM stream, const image::TPackedDIB& picture) {
   if (!picture.Info) return Result(AVIERR_BADPARAM);
-  if (Result(AVIStreamSetFormat(stream, Position, picture.Info, picture.InfoSize))) return true;
+  auto set = [&](int32_t size) {
+    HRESULT r = AVIStreamSetFormat(stream, Position, picture.Info, size);
+    return Result(r, r != AVIERR_OK && stream ? stream->LastError() : std::string());
+  };
+  if (set(picture.InfoSize)) return true;
   // Some headers claim a table size of their own: try once more with the size they state.
   int64_t size = int64_t{picture.Info->biSize} + 4 * int64_t{picture.Info->biClrUsed};
   if (size > picture.InfoSize) return false;
-  return Result(AVIStreamSetFormat(stream, Position, picture.Info, static_cast<int32_t>(size)));
+  return set(static_cast<int32_t>(size));
 }
 
 bool TAVIWriter::SetFormat(int slot, const image::TPackedDIB& picture) {
@@ -107,7 +112,7 @@ void TAVIWriter::SetCompressorOptions(int slot, const std::string& code, int32_t
   o.dwQuality = static_cast<uint32_t>(quality);
 }
 
-bool TAVIWriter::AskOptions(WindowHandle owner, bool& cancelled) {
+bool TAVIWriter::AskOptions(Window* owner, bool& cancelled) {
   std::vector<PAVISTREAM> streams;
   std::vector<AVICOMPRESSOPTIONS*> options;
   for (int i = 0; i < TAVIStreams::kSlots; ++i) {
@@ -116,15 +121,16 @@ bool TAVIWriter::AskOptions(WindowHandle owner, bool& cancelled) {
     options.push_back(&streams_.Options(i));
   }
   if (streams.empty()) return false;
-  cancelled =
-      AVISaveOptions(reinterpret_cast<void*>(owner), 0, static_cast<int32_t>(streams.size()),
-                     streams.data(), options.data()) == 0;
+  cancelled = AVISaveOptions(owner, 0, static_cast<int32_t>(streams.size()), streams.data(),
+                             options.data()) == 0;
   return true;
 }
 
 bool TAVIWriter::MakeCompressed(int slot) {
-  return Result(AVIMakeCompressedStream(streams_.Compressed(slot).put(), streams_.Plain(slot).get(),
-                                        &streams_.Options(slot), nullptr));
+  std::string reason;
+  HRESULT r = AVIMakeCompressedStream(streams_.Compressed(slot).put(), streams_.Plain(slot).get(),
+                                      &streams_.Options(slot), nullptr, &reason);
+  return Result(r, std::move(reason));
 }
 
 bool TAVIWriter::ExtendTo(int slot, int32_t length) {
@@ -138,7 +144,7 @@ bool TAVIWriter::ExtendTo(int slot, int32_t length) {
 TWriteVideo::TWriteVideo(const TBuildProgress& progress) : Progress(progress) {
   Settings.FramesPerSecond = 24;
   Settings.KeyFrames = true;
-  Settings.DialogOwner = 0;
+  Settings.DialogOwner = nullptr;
   Settings.AskForCompression = false;
   Settings.UseCompressorCode = false;
   Settings.CompressorCode = "msvc";
@@ -148,6 +154,11 @@ TWriteVideo::TWriteVideo(const TBuildProgress& progress) : Progress(progress) {
 
 TWriteVideo::~TWriteVideo() {
   if (wroteFrame_) writer_.ExtendTo(0, writer_.Position);
+}
+
+void TWriteVideo::Fail(const std::string& message) {
+  services().ShowMessage(message);
+  if (!writer_.LastReason.empty()) diagnostics().Report(writer_.LastReason);
 }
 
 bool TWriteVideo::Open(const std::string& aviName, const image::TPackedDIB& first,
@@ -172,7 +183,7 @@ bool TWriteVideo::Open(const std::string& aviName, const image::TPackedDIB& firs
     writer_.DefaultOptions(0);
     writer_.SetCompressorOptions(0, Settings.CompressorCode, Settings.Quality);
     if (!writer_.MakeCompressed(0)) {
-      ui.ShowMessage("Unable to make stream compressed.");
+      Fail("Unable to make stream compressed.");
       Settings.AskForCompression = Settings.UseCompressorCode = false;
     } else {
       lastFormat = writer_.SetCompressedFormat(0, first);
@@ -193,13 +204,13 @@ bool TWriteVideo::Open(const std::string& aviName, const image::TPackedDIB& firs
     if (writer_.MakeCompressed(0)) {
       lastFormat = writer_.SetCompressedFormat(0, first);
     } else {
-      ui.ShowMessage("Unable to make stream compressed.");
+      Fail("Unable to make stream compressed.");
       Settings.AskForCompression = Settings.UseCompressorCode = false;
     }
   }
   if (!Compressing()) lastFormat = writer_.SetFormat(0, first);
   if (!lastFormat) {
-    ui.ShowMessage("Unable to Set the Video Stream Format");
+    Fail("Unable to Set the Video Stream Format");
     return false;
   }
   return true;

@@ -59,13 +59,15 @@ class TAVIWriter {
   void DefaultOptions(int slot);
   void SetCompressorOptions(int slot, const std::string& code, int32_t quality);
   // False when there is no stream to ask about; cancelled tells whether the user cancelled.
-  bool AskOptions(WindowHandle owner, bool& cancelled);
+  bool AskOptions(platform::Window* owner, bool& cancelled);
   bool MakeCompressed(int slot);
   // Extends the slot's plain stream with empty frames so that it holds `length` frames.
   bool ExtendTo(int slot, int32_t length);
 
   platform::AVISTREAMINFO StreamInfo{};
   platform::HRESULT LastResult = 0;
+  // What the codec said when the last call failed because it refused ("" when it said nothing).
+  std::string LastReason;
   int32_t LastBytes = 0;
   int64_t BytesWritten = 0;
   int32_t Position = 0;
@@ -75,8 +77,9 @@ class TAVIWriter {
  private:
   bool SetFormatOn(platform::PAVISTREAM stream, const image::TPackedDIB& picture);
   bool WriteOn(platform::PAVISTREAM stream, const image::TPackedDIB& picture);
-  bool Result(platform::HRESULT r) {
+  bool Result(platform::HRESULT r, std::string reason = {}) {
     LastResult = r;
+    LastReason = r == platform::AVIERR_OK ? std::string() : std::move(reason);
     return r == platform::AVIERR_OK;
   }
 
@@ -108,6 +111,8 @@ class TWriteVideo {
 
  private:
   bool Compressing() const { return Settings.AskForCompression || Settings.UseCompressorCode; }
+  // The message, then what the codec said about it to the diagnostics.
+  void Fail(const std::string& message);
   TAVIWriter writer_;
   bool wroteFrame_ = false;
 };

@@ -2,7 +2,7 @@
 
 namespace engine {
 
-void PrepareBuildSettings(TBuildSettings& settings, int32_t rateBoxValue, WindowHandle owner) {
+void PrepareBuildSettings(TBuildSettings& settings, int32_t rateBoxValue, platform::Window* owner) {
   settings.FramesPerSecond = rateBoxValue;
   settings.ConvertFormat = true;
   settings.BitsPerPixel = 24;

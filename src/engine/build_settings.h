@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/window.h"
 #include "platform/services/services.h"
 
 namespace engine {
-
-// Owner of the compression options dialog; 0 when there is no window.
-using WindowHandle = std::uintptr_t;
 
 struct TBuildSettings {
   int32_t FramesPerSecond = 15;
@@ -19,7 +17,7 @@ struct TBuildSettings {
   int32_t FrameWidth = 0;  // 0 until the first image is loaded
   int32_t FrameHeight = 0;
   bool KeyFrames = true;
-  WindowHandle DialogOwner = 0;
+  platform::Window* DialogOwner = nullptr;  // of the compression options dialog
   bool AskForCompression = true;
   bool UseCompressorCode = false;
   std::string CompressorCode = "MSVC";
@@ -29,7 +27,7 @@ struct TBuildSettings {
 };
 
 // Resets what every build starts from; the switches keep their values.
-void PrepareBuildSettings(TBuildSettings& settings, int32_t rateBoxValue, WindowHandle owner);
+void PrepareBuildSettings(TBuildSettings& settings, int32_t rateBoxValue, platform::Window* owner);
 
 // The build panel's controls. The record refers to them and owns none.
 struct TBuildProgress {

@@ -7,6 +7,7 @@
 
 #include "engine/avi_reader.h"
 #include "engine/frame_list.h"
+#include "engine/worker_failure.h"
 #include "image/jpeg.h"
 #include "image/temp_files.h"
 #include "platform/services/services.h"
@@ -39,6 +40,11 @@ class TFrameImport {
   // Set by the window's cancel button, from whatever thread; the import looks at it after every
   // frame.
   std::atomic<bool> Cancelled = false;
+  // Called on the threads that decode frames side by side and that write the frames, with each
+  // frame's number (decode) or its place among the frames to write (write).
+  struct {
+    TWorkerProbe decode, write;
+  } Probes;
   const std::vector<std::string>& Names() const { return names_; }
 
  private:

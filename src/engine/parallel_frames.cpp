@@ -20,8 +20,14 @@ bool EveryFrameIsKey(void* stream, int32_t count) {
   return true;
 }
 
-TParallelFrames::TParallelFrames(const std::string& aviName, int32_t count, unsigned threads)
-    : name_(aviName), count_(count), threads_(threads), slots_(kWindow) {
+TParallelFrames::TParallelFrames(const std::string& aviName, int32_t count, unsigned threads,
+                                 TWorkerProbe probe)
+    : name_(aviName),
+      count_(count),
+      threads_(threads),
+      probe_(std::move(probe)),
+      slots_(kWindow),
+      ended_(threads) {
   for (unsigned k = 0; k < threads_; ++k) workers_.emplace_back([this, k] { Work(k); });
 }
 
@@ -35,6 +41,15 @@ TParallelFrames::~TParallelFrames() {
 }
 
 void TParallelFrames::Work(unsigned k) {
+  if (std::exception_ptr failure = CatchAll([&] { Decode(k); })) {
+    std::lock_guard lock(mutex_);
+    ended_[k] = failure;
+    ready_.notify_all();
+  }
+}
+
+void TParallelFrames::Decode(unsigned k) {
+  if (probe_) probe_(-1);
   AviFileRef file;
   AviStreamRef stream;
   std::unique_ptr<GetFrame> getter;
@@ -48,12 +63,17 @@ void TParallelFrames::Work(unsigned k) {
       if (stopping_) break;
     }
     Slot result;
-    image::TPackedDIB picture;
-    if (getter) {
-      result.ok =
-          picture.Attach(AVIStreamGetFrame(getter.get(), i)) && picture.SaveToStream(result.bmp);
-      picture.Detach();
-    }
+    // A frame that throws fails alone; the worker goes on with its next one.
+    result.failure = CatchAll([&] {
+      if (probe_) probe_(i);
+      image::TPackedDIB picture;  // attached pictures are only forgotten, also when unwinding
+      if (getter) {
+        result.ok =
+            picture.Attach(AVIStreamGetFrame(getter.get(), i)) && picture.SaveToStream(result.bmp);
+        picture.Detach();
+      }
+    });
+    if (result.failure) result.ok = false;
     result.ready = true;
     std::lock_guard lock(mutex_);
     slots_[static_cast<size_t>(i % kWindow)] = std::move(result);
@@ -61,11 +81,13 @@ void TParallelFrames::Work(unsigned k) {
   }
 }
 
-bool TParallelFrames::Take(int32_t i, std::vector<uint8_t>& bmp) {
+bool TParallelFrames::Take(int32_t i, std::vector<uint8_t>& bmp, std::exception_ptr* failure) {
   std::unique_lock lock(mutex_);
   Slot& slot = slots_[static_cast<size_t>(i % kWindow)];
-  ready_.wait(lock, [&] { return slot.ready; });
-  bool ok = slot.ok;
+  const std::exception_ptr& ended = ended_[static_cast<size_t>(i) % threads_];
+  ready_.wait(lock, [&] { return slot.ready || ended; });
+  bool ok = slot.ready && slot.ok;
+  if (failure) *failure = slot.ready ? slot.failure : ended;
   bmp = std::move(slot.bmp);
   slot = Slot{};
   taken_ = i + 1;

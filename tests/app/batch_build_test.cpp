@@ -82,6 +82,43 @@ TEST_F(BatchBuild, FailuresGiveStatusOneAndTheirMessages) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("n.AVI")));
 }
 
+// A compressor that refuses the pictures' size: the message as always, then libav's reason on
+// lines of their own, and the build goes on uncompressed. Codecs that open say nothing at all:
+// their runs print exactly what an uncompressed run prints.
+TEST_F(BatchBuild, ACodecsRefusalIsExplainedAfterTheMessageAndLibavSaysNothingElse) {
+  std::string list = List({Image("a.bmp", 0xff0000, 17, 9), Image("b.bmp", 0x00ff00, 17, 9)});
+  std::string plain, err;
+  ASSERT_EQ(Run({list, dir.File("out")}, &plain), 0) << plain;
+  ASSERT_NE(plain.find("Adding #2"), std::string::npos) << plain;
+
+  ASSERT_EQ(Run({"COMPRESSOR=cvid", list, dir.File("out")}, &err), 0) << err;
+  EXPECT_EQ(err,
+            "Unable to make stream compressed.\n"
+            "  cinepak: width and height must be multiples of four (got 17x9)\n"
+            "  cinepak: could not open the encoder: Invalid argument\n" +
+                plain);
+  EXPECT_EQ(Probe(dir.File("out.AVI"), "v:0", "codec_name"), "rawvideo");
+
+  // x264 talks much at libav's default level; MJPG's converter warns of its pixel format. The
+  // file sizes shown differ by codec.
+  auto withoutSizes = [](const std::string& text) {
+    std::string kept;
+    for (size_t pos = 0, end; pos < text.size(); pos = end + 1) {
+      end = std::min(text.find('\n', pos), text.size());
+      if (text.compare(pos, 11, "File Size: ") != 0) kept += text.substr(pos, end - pos) + "\n";
+    }
+    return kept;
+  };
+  std::string even = List({Image("c.bmp", 0xff0000, 32, 24), Image("d.bmp", 0x0000ff, 32, 24)});
+  ASSERT_EQ(Run({even, dir.File("out")}, &plain), 0) << plain;
+  ASSERT_NE(withoutSizes(plain), plain);
+  for (const char* code : {"MJPG", "FMP4", "H264"}) {
+    ASSERT_EQ(Run({std::string("COMPRESSOR=") + code, even, dir.File("out")}, &err), 0) << err;
+    EXPECT_EQ(withoutSizes(err), withoutSizes(plain)) << code;
+    EXPECT_NE(Probe(dir.File("out.AVI"), "v:0", "codec_name"), "rawvideo") << code;
+  }
+}
+
 TEST_F(BatchBuild, ShowCompressorsWritesTheListAndOpensIt) {
   TempDir bin;
   std::string exe = bin.File("reelsmith");

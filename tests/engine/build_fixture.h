@@ -24,7 +24,7 @@ constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 
 class BuildTest : public ::testing::Test {
  protected:
   BuildTest() {
-    engine::PrepareBuildSettings(settings, 10, 0);
+    engine::PrepareBuildSettings(settings, 10, nullptr);
     settings.AskForCompression = false;
   }
 

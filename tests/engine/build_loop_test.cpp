@@ -4,6 +4,7 @@
 
 #include "build_fixture.h"
 #include "platform/avifile/save_options.h"
+#include "platform/services/diagnostics.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_support.h"
 
@@ -138,6 +139,44 @@ TEST_F(BuildTest, CompressorCodesBuildDecodableFilesAndUnknownCodesFallBack) {
   }
 }
 
+// A compressor that refuses the frame size: the usual message, then the codec's reason to the
+// diagnostics; the build goes on uncompressed. A code nobody knows has no reason to add.
+TEST_F(BuildTest, ACodecsRefusalGoesToTheDiagnosticsAfterTheMessage) {
+  struct Recorder : platform::Diagnostics {
+    platform::ScriptedServices* ui = nullptr;
+    std::vector<std::string> reports;
+    size_t messagesBefore = 0;
+    void Report(const std::string& detail) override {
+      reports.push_back(detail);
+      messagesBefore = ui->Messages().size();
+    }
+  } details;
+  details.ui = &ui;
+  platform::ScopedDiagnostics scope(details);
+  std::vector<std::string> odd;
+  for (const char* name : {"a.bmp", "b.bmp"}) {
+    odd.push_back(dir.File(name));
+    testing_support::WriteBmp(odd.back(), 17, 9, 24, [](int, int) { return 0xff0000u; });
+  }
+  settings.UseCompressorCode = true;
+  settings.CompressorCode = "cvid";
+  ListBuild(odd, {1, 1});
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unable to make stream compressed."});
+  ASSERT_EQ(details.reports.size(), 1u);
+  EXPECT_EQ(details.messagesBefore, 1u);  // told after the message
+  EXPECT_EQ(details.reports[0].substr(0, details.reports[0].find('\n')),
+            "cinepak: width and height must be multiples of four (got 17x9)");
+  EXPECT_EQ(Probe(Avi(), "v:0", "codec_name"), "rawvideo");
+  EXPECT_EQ(Probe(Avi(), "v:0", "nb_frames"), "2");
+
+  ui.calls.clear();
+  settings.CompressorCode = "ZZZZ";
+  settings.FrameWidth = settings.FrameHeight = 0;
+  ListBuild(odd, {1, 1});
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unable to make stream compressed."});
+  EXPECT_EQ(details.reports.size(), 1u);
+}
+
 TEST_F(BuildTest, TextListBuildCountsNamesAndReportsOnlyAMissingLastLine) {
   std::string list = dir.File("list.txt");
   std::string a = Solid("a.bmp", kRed), b = Solid("b.bmp", kBlue);
@@ -185,12 +224,16 @@ TEST_F(BuildTest, TheCompressionDialogDecidesOrCancelsAndIsNeverAskedBelow8Bits)
   platform::ScriptedSaveOptionsDialog dialog;
   platform::ScopedSaveOptionsDialog scope(dialog);
   settings.AskForCompression = true;
+  int window = 0;
+  settings.DialogOwner = reinterpret_cast<platform::Window*>(&window);
   std::vector<std::string> images = {Solid("a.bmp", kRed), Solid("b.bmp", kBlue)};
 
   dialog.Add({true, platform::mmioStringToFOURCC("MJPG"), 9000});
   ListBuild(images, {1, 1});
   EXPECT_EQ(Probe(Avi(), "v:0", "codec_name"), "mjpeg");
   EXPECT_FALSE(session.BuildCancelled);
+  ASSERT_EQ(dialog.calls.size(), 1u);
+  EXPECT_EQ(dialog.calls[0].owner, settings.DialogOwner);  // the dialog belongs to that window
 
   dialog.Add({false, 0, 0});  // the user cancels: no message, the build stops
   ListBuild(images, {1, 1});

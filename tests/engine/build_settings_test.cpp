@@ -12,6 +12,7 @@ TEST(BuildSettings, CreationValuesAndPrepare) {
   EXPECT_FALSE(s.UseCompressorCode || s.InsertAudio);
   EXPECT_EQ(s.CompressorCode, "MSVC");
   EXPECT_EQ(s.Quality, 7500);
+  EXPECT_EQ(s.DialogOwner, nullptr);
 
   s.BitsPerPixel = 1;
   s.ConvertFormat = false;
@@ -19,13 +20,16 @@ TEST(BuildSettings, CreationValuesAndPrepare) {
   s.FrameHeight = 480;
   s.KeyFrames = false;
   s.Quality = 100;
-  engine::PrepareBuildSettings(s, 30, 77);
+  // Below the window levels the owner is only passed on, never looked into.
+  int window = 0;
+  auto* owner = reinterpret_cast<platform::Window*>(&window);
+  engine::PrepareBuildSettings(s, 30, owner);
   EXPECT_EQ(s.FramesPerSecond, 30);
   EXPECT_EQ(s.BitsPerPixel, 24);
   EXPECT_TRUE(s.ConvertFormat);
   EXPECT_EQ(s.FrameWidth, 0);
   EXPECT_EQ(s.FrameHeight, 0);
-  EXPECT_EQ(s.DialogOwner, 77u);
+  EXPECT_EQ(s.DialogOwner, owner);
   EXPECT_FALSE(s.KeyFrames);  // switches keep their values
   EXPECT_EQ(s.Quality, 100);
 }

@@ -1,9 +1,14 @@
 // Importing AVIs made by ffmpeg: the saved images hold the pixels ffmpeg decodes.
 #include "engine/frame_import.h"
 
+#include <atomic>
 #include <cmath>
+#include <new>
 
 #include "build_fixture.h"
+#include "frame_list_recorder.h"
+#include "platform/base/cores.h"
+#include "platform/services/diagnostics.h"
 
 using namespace engine_testing;
 using testing_support::DecodeFrames;
@@ -78,7 +83,17 @@ TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
   program.tempFiles.TempFileExt = ".JPG";
   std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
   engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
+  ListRecorder heard(list);
+  list.AddListener(heard);
   ASSERT_EQ(import.ImportFrames(avi, list), 10);
+  // A view of the list sees each imported name arrive, with its count.
+  ASSERT_EQ(heard.events.size(), 20u);
+  for (int i = 0; i < 10; ++i) {
+    const std::string size = " /" + std::to_string(i + 1);
+    EXPECT_EQ(heard.events[static_cast<size_t>(2 * i)],
+              "+" + std::to_string(i) + " " + list.Entry(i) + size);
+    EXPECT_EQ(heard.events[static_cast<size_t>(2 * i + 1)], "#" + std::to_string(i) + "=1" + size);
+  }
   for (const std::string& name : list.Entries()) {
     EXPECT_EQ(name.substr(name.size() - 4), ".JPG");
     std::string out;
@@ -121,4 +136,62 @@ TEST_F(FrameImport, CancelKeepsWhatWasImportedAndBadFilesImportNothing) {
   EXPECT_EQ(again.ImportFrames(audioOnly, list), 0);
   EXPECT_EQ(ui.Messages().size(), messages);  // passed over without a message
   EXPECT_EQ(list.Count(), 3);
+}
+
+// A bad_alloc (or anything else) thrown on a worker thread never ends the program: the frame it
+// was for is not imported, the reason goes to the diagnostics, and the import goes on.
+TEST_F(FrameImport, AFailureOnAWorkerThreadLosesOnlyItsFrames) {
+  if (platform::UsableCores() < 2) GTEST_SKIP() << "frames decode side by side only on 2+ cores";
+  struct Recorder : platform::Diagnostics {
+    std::vector<std::string> reports;
+    void Report(const std::string& detail) override { reports.push_back(detail); }
+  } details;
+  platform::ScopedDiagnostics scope(details);
+  // Raw frames are all key frames, so they decode on worker threads.
+  std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
+  auto expected = DecodeFrames(avi, 64, 48);
+  ASSERT_EQ(expected.size(), 10u);
+  auto throwAt = [](int32_t at, bool oddThing = false) {
+    return [=](int32_t item) {
+      if (item != at) return;
+      if (oddThing) throw 42;
+      throw std::bad_alloc();
+    };
+  };
+  auto report = [&](int frame, const std::string& why) {
+    return "Frame " + std::to_string(frame) + " of " + avi + " was not imported: " + why;
+  };
+  struct Case {
+    const char* what;
+    engine::TWorkerProbe decode, write;
+    std::vector<int> lost;  // frame numbers from 0
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"decoding frame 3", throwAt(3), {}, {3}, {report(4, "std::bad_alloc")}},
+      {"writing frame 5", {}, throwAt(5, true), {5}, {report(6, "unknown exception")}},
+      {"every decoder as it starts", throwAt(-1), {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
+      {"the writer as it starts", {}, throwAt(-1), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
+  };
+  for (int f = 1; f <= 10; ++f) {
+    cases[2].reports.push_back(report(f, "std::bad_alloc"));
+    cases[3].reports.push_back(report(f, "std::bad_alloc"));
+  }
+  for (Case& c : cases) {
+    details.reports.clear();
+    list.Clear();
+    engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
+    import.Probes = {c.decode, c.write};
+    EXPECT_EQ(import.ImportFrames(avi, list), 10 - static_cast<int>(c.lost.size())) << c.what;
+    EXPECT_EQ(details.reports, c.reports) << c.what;
+    std::vector<int> kept;
+    for (int i = 0; i < 10; ++i)
+      if (std::find(c.lost.begin(), c.lost.end(), i) == c.lost.end()) kept.push_back(i);
+    ASSERT_EQ(list.Count(), static_cast<int>(kept.size())) << c.what;
+    for (size_t k = 0; k < kept.size(); ++k) {
+      auto got = DecodeFrames(list.Entry(static_cast<int>(k)), 64, 48);
+      ASSERT_EQ(got.size(), 1u) << c.what;
+      EXPECT_EQ(Psnr(got[0], expected[static_cast<size_t>(kept[k])]), 99) << c.what << " " << k;
+    }
+    EXPECT_EQ(importGauge.Progress(), 100) << c.what;  // every frame was gone through
+  }
 }

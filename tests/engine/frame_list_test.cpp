@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/list_files.h"
+#include "frame_list_recorder.h"
 #include "support/scripted_services.h"
 #include "support/test_support.h"
 
 using engine::TFrameList;
+using engine_testing::ListRecorder;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -37,9 +39,9 @@ TEST(FrameList, CountsBelongToPositionsNotToNames) {
   TFrameList list;
   list.Sounds = false;
   for (const char* n : {"c", "a", "b"}) list.AppendFrame(n);
-  list.Counts().Set(0, 4);
-  list.Counts().Set(1, 5);
-  list.Counts().Set(2, 6);
+  list.SetCount(0, 4);
+  list.SetCount(1, 5);
+  list.SetCount(2, 6);
   list.Remove(0);
   list.FillFlipCounts();
   EXPECT_EQ(Counts(list), (std::vector<int>{4, 5, 6}));  // the left-over count stays
@@ -51,13 +53,69 @@ TEST(FrameList, CountsBelongToPositionsNotToNames) {
   // Inserting at position 1 of three entries with counts 7, 8, 9.
   TFrameList l2;
   l2.Sounds = false;
-  for (int c : {7, 8, 9}) l2.AppendFrame("e"), l2.Counts().Set(l2.Count() - 1, c);
+  for (int c : {7, 8, 9}) l2.AppendFrame("e"), l2.SetCount(l2.Count() - 1, c);
   l2.Insert(1, "clip");
   l2.FillFlipCounts();
   EXPECT_EQ(l2.Entry(1), "clip");
   EXPECT_EQ(Counts(l2), (std::vector<int>{7, 8, 9, 1}));
   l2.Insert(99, "end");  // outside the list: appended
   EXPECT_EQ(l2.Entry(l2.Count() - 1), "end");
+}
+
+TEST(FrameList, ListenersHearEveryChangeAfterItWasMade) {
+  TFrameList list;
+  list.Sounds = false;
+  ListRecorder r(list);
+  list.AddListener(r);
+  list.AppendFrame("a");
+  list.Append("b");
+  list.FillFlipCounts();
+  list.Insert(0, "c");
+  list.Insert(7, "d");  // outside: appended
+  list.FillFlipCounts();
+  list.SetCount(2, 9);
+  list.Remove(1);
+  list.FillFlipCounts();  // a count for every entry already: nothing changes
+  list.Clear();
+  EXPECT_EQ(r.events, (std::vector<std::string>{"+0 a /1", "#0=1 /1", "+1 b /2", "#1=1 /2",
+                                                "+0 c /3", "+3 d /4", "#2=1 /4", "#3=1 /4",
+                                                "#2=9 /4", "-1 x1 /3", "clear /0"}));
+}
+
+TEST(FrameList, ListenersAreManyAndRemovableAlsoWhileBeingTold) {
+  TFrameList list;
+  list.Sounds = false;
+  ListRecorder before(list), after(list), last(list);
+  // Takes `before` and `last` off the list as soon as it hears of the first change.
+  struct Remover : engine::TFrameListListener {
+    TFrameList* list = nullptr;
+    std::vector<engine::TFrameListListener*> victims;
+    int heard = 0;
+    void EntriesInserted(int, int) override {
+      ++heard;
+      for (auto* v : victims) list->RemoveListener(*v);
+    }
+  } remover;
+  remover.list = &list;
+  remover.victims = {&before, &last};
+  for (engine::TFrameListListener* l :
+       std::initializer_list<engine::TFrameListListener*>{&before, &remover, &after, &last})
+    list.AddListener(*l);
+  list.Append("a");  // before heard it already; last was removed before its turn
+  list.Append("b");
+  list.RemoveListener(remover);
+  list.RemoveListener(remover);  // not listening any more: nothing happens
+  list.Append("c");
+  EXPECT_EQ(before.events, std::vector<std::string>{"+0 a /1"});
+  EXPECT_EQ(after.events, (std::vector<std::string>{"+0 a /1", "+1 b /2", "+2 c /3"}));
+  EXPECT_TRUE(last.events.empty());
+  EXPECT_EQ(remover.heard, 2);
+
+  list.AddListener(last);
+  list.RemoveListener(after);
+  list.Clear();
+  EXPECT_EQ(last.events, std::vector<std::string>{"clear /0"});
+  EXPECT_EQ(after.events.size(), 3u);
 }
 
 TEST(FrameList, FillFlipCountsBeepsOnceOnlyWithSounds) {
@@ -81,11 +139,19 @@ TEST_F(FrameListFiles, SavedListReopensWithCountsOfOneAndOpeningAppends) {
   EXPECT_EQ(ReadFile(F("p.lst")), names[0] + "\r\n" + names[1] + "\r\n" + names[2] + "\r\n");
 
   TFrameList list;
+  ListRecorder r(list);
+  list.AddListener(r);
   ASSERT_TRUE(engine::OpenListFile(F("p.lst"), list, caption));
   EXPECT_EQ(list.Entries(), names);
   EXPECT_EQ(Counts(list), (std::vector<int>{1, 1, 1}));
+  // Each name as it is read, the counts once at the end.
+  EXPECT_EQ(r.events,
+            (std::vector<std::string>{"+0 " + names[0] + " /1", "+1 " + names[1] + " /2",
+                                      "+2 " + names[2] + " /3", "#0=1 /3", "#1=1 /3", "#2=1 /3"}));
   ASSERT_TRUE(engine::OpenListFile(F("p.lst"), list, caption));
   EXPECT_EQ(list.Count(), 6);
+  EXPECT_EQ(r.events.size(), 12u);
+  EXPECT_EQ(r.events[6], "+3 " + names[0] + " /4");
   EXPECT_EQ(ui.Count("beep"), 2);
   EXPECT_EQ(ui.Count("process"), 6);  // once before every line
   EXPECT_EQ(caption.Caption(), "Reelsmith");

@@ -151,6 +151,38 @@ TEST(AviCompressStream, UnknownCodesAndRefusedSizesFail) {
   EXPECT_EQ(out, nullptr);
 }
 
+// The codec's reason for a refusal reaches the caller: from the stream's making when the frame
+// size is refused, from the stream itself when the format set later is.
+TEST(AviCompressStream, ARefusalCarriesTheCodecsReason) {
+  testing_support::TempDir dir;
+  const std::string refused = "cinepak: width and height must be multiples of four (got 17x9)";
+  AVICOMPRESSOPTIONS opts;
+  opts.fccHandler = mmioStringToFOURCC("cvid");
+  {
+    NewVideoAvi avi(dir.File("odd.avi"), 17, 9);
+    ASSERT_EQ(avi.result, AVIERR_OK);
+    PAVISTREAM compressed = nullptr;
+    std::string reason;
+    ASSERT_EQ(AVIMakeCompressedStream(&compressed, avi.plain, &opts, nullptr, &reason),
+              AVIERR_UNSUPPORTED);
+    EXPECT_EQ(reason.substr(0, reason.find('\n')), refused);
+    EXPECT_NE(reason.find("\ncinepak: could not open the encoder: "), std::string::npos) << reason;
+  }
+  NewVideoAvi avi(dir.File("later.avi"), 16, 8);
+  ASSERT_EQ(avi.result, AVIERR_OK);
+  AviStreamRef owner;
+  std::string reason = "left from before";
+  ASSERT_EQ(AVIMakeCompressedStream(owner.put(), avi.plain, &opts, nullptr, &reason), AVIERR_OK);
+  PAVISTREAM compressed = owner.get();
+  EXPECT_EQ(reason, "");
+  EXPECT_EQ(compressed->LastError(), "");
+  EXPECT_EQ(SetFormat(compressed, 0, Format(17, 9, 24)), AVIERR_UNSUPPORTED);
+  const std::string said = compressed->LastError();
+  EXPECT_EQ(said.substr(0, said.find('\n')), refused);
+  EXPECT_EQ(SetFormat(compressed, 0, Format(16, 8, 24)), AVIERR_OK);
+  EXPECT_EQ(compressed->LastError(), "");
+}
+
 TEST(AviCompressStream, WritingBeforeTheFormatOrWithShortPicturesFails) {
   testing_support::TempDir dir;
   NewVideoAvi avi(dir.File("x.avi"), 0, 0);

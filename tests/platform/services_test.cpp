@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/services/console_services.h"
+#include "platform/services/diagnostics.h"
 #include "support/scripted_services.h"
 
 namespace {
@@ -59,4 +61,59 @@ TEST(ScriptedServices, RecordsCallsAndAnswersFromTheQueue) {
   EXPECT_EQ(ui.Count("ask"), 3);
   EXPECT_EQ(ui.Count("beep"), 1);
   EXPECT_EQ(ui.Opened(), std::vector<std::string>{"/x/PARAMS.TXT"});
+}
+
+TEST(Diagnostics, BatchIndentsEachLineAndTheDebugLogWritesOnlyWhenAskedFor) {
+  const std::string detail =
+      "cinepak: width and height must be multiples of four\nInvalid argument";
+  std::FILE* out = std::tmpfile();
+  platform::StreamDiagnostics batch(out);
+  batch.Report(detail);
+  batch.Report("");  // nothing to add: no line
+  EXPECT_EQ(Contents(out),
+            "  cinepak: width and height must be multiples of four\n  Invalid argument\n");
+  std::fclose(out);
+
+  struct Case {
+    const char* setting;  // REELSMITH_DEBUG's value, nullptr when not set
+    std::string log;
+  } cases[] = {
+      {nullptr, ""},
+      {"",
+       "reelsmith debug: cinepak: width and height must be multiples of four\n"
+       "reelsmith debug: Invalid argument\n"},
+      {"1",
+       "reelsmith debug: cinepak: width and height must be multiples of four\n"
+       "reelsmith debug: Invalid argument\n"},
+  };
+  for (const Case& c : cases) {
+    std::FILE* log = std::tmpfile();
+    platform::DebugLogDiagnostics window(c.setting, log);
+    EXPECT_EQ(window.Enabled(), c.setting != nullptr);
+    window.Report(detail);
+    EXPECT_EQ(Contents(log), c.log) << (c.setting ? c.setting : "(not set)");
+    std::fclose(log);
+  }
+
+  // By default the variable decides, when the sink is made.
+  unsetenv("REELSMITH_DEBUG");
+  EXPECT_FALSE(platform::DebugLogDiagnostics().Enabled());
+  setenv("REELSMITH_DEBUG", "yes", 1);
+  EXPECT_TRUE(platform::DebugLogDiagnostics().Enabled());
+  unsetenv("REELSMITH_DEBUG");
+}
+
+TEST(Diagnostics, WithNothingInstalledReportsGoNowhere) {
+  testing::internal::CaptureStderr();
+  platform::diagnostics().Report("dropped");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::FILE* out = std::tmpfile();
+  platform::StreamDiagnostics sink(out);
+  {
+    platform::ScopedDiagnostics scope(sink);
+    platform::diagnostics().Report("kept");
+  }
+  platform::diagnostics().Report("dropped again");
+  EXPECT_EQ(Contents(out), "  kept\n");
+  std::fclose(out);
 }

@@ -125,6 +125,41 @@ TEST(VcmEncoder, KeyFrameIntervalAndForcedKeyFrames) {
   EXPECT_EQ(pattern.find("----"), std::string::npos) << pattern;  // at most 4 apart
 }
 
+// A codec's refusal comes with libav's reason: the lines it logged while opening, then the
+// error code's text. An encoder that opens leaves the reason empty. (x264 refuses odd sizes too,
+// but leaks what it allocated when it does, so it is not asked here.)
+TEST(VcmEncoder, ARefusalTellsLibavsReason) {
+  struct Case {
+    const char* code;
+    int w, h;
+    const char* logged;  // libav's own words, after the codec's name
+  } cases[] = {
+      {"cvid", 17, 9, "width and height must be multiples of four (got 17x9)"},
+      {"MSVC", 30, 30, "width and height must be multiples of 4"},
+  };
+  for (const Case& c : cases) {
+    const CompressorEntry* e = Need(c.code);
+    if (!e) continue;
+    const std::string name = e->codec->name;
+    std::unique_ptr<VideoEncoder> enc;
+    std::string reason = "left from before";
+    ASSERT_EQ(VideoEncoder::Open(e->codec, e->fourcc, Format(c.w, c.h, 24), {}, &enc, &reason),
+              AVIERR_UNSUPPORTED)
+        << c.code;
+    const std::string opening = name + ": could not open the encoder: ";
+    EXPECT_EQ(reason.substr(0, reason.find('\n')), name + ": " + c.logged) << reason;
+    const std::string last = reason.substr(reason.rfind('\n') + 1);
+    EXPECT_EQ(last.substr(0, opening.size()), opening) << reason;
+    EXPECT_GT(last.size(), opening.size()) << reason;  // the error code's text
+
+    ASSERT_EQ(VideoEncoder::Open(e->codec, e->fourcc, Format(32, 32, 24), {}, &enc, &reason),
+              AVIERR_OK)
+        << c.code;
+    EXPECT_EQ(reason, "") << c.code;
+  }
+  ASSERT_NE(Need("cvid"), nullptr);
+}
+
 TEST(VcmEncoder, RefusesWhatTheCodecCannotTake) {
   const CompressorEntry* msvc = Need("MSVC");
   ASSERT_NE(msvc, nullptr);

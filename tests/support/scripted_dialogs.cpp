@@ -11,6 +11,7 @@ bool IsVideo(PAVISTREAM s) {
 }  // namespace
 
 FileDialogResult ScriptedFileDialogs::Run(const FileDialogRequest& request) {
+  thread_.Check("FileDialogs::Run");
   calls.push_back(request);
   if (answers.empty()) return {false, request.fileName};
   FileDialogResult answer = std::move(answers.front());
@@ -19,9 +20,10 @@ FileDialogResult ScriptedFileDialogs::Run(const FileDialogRequest& request) {
   return answer;
 }
 
-bool ScriptedSaveOptionsDialog::Choose(void*, uint32_t flags, int32_t count, PAVISTREAM* streams,
-                                       AVICOMPRESSOPTIONS** options) {
-  calls.push_back({flags, count});
+bool ScriptedSaveOptionsDialog::Choose(Window* owner, uint32_t flags, int32_t count,
+                                       PAVISTREAM* streams, AVICOMPRESSOPTIONS** options) {
+  thread_.Check("SaveOptionsDialog::Choose");
+  calls.push_back({owner, flags, count});
   if (answers_.empty()) return false;
   const Answer a = answers_.front();
   answers_.pop_front();

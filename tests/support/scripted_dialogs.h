@@ -8,6 +8,7 @@
 
 #include "platform/avifile/save_options.h"
 #include "platform/services/dialogs.h"
+#include "support/scripted_services.h"
 
 namespace platform {
 
@@ -23,6 +24,9 @@ class ScriptedFileDialogs : public FileDialogs {
   // A cancelled answer with an empty name keeps the request's name.
   std::deque<FileDialogResult> answers;
   std::vector<FileDialogRequest> calls;
+
+ private:
+  MadeOnThread thread_;
 };
 
 // For tests: each call takes the next scripted answer; with none left it cancels.
@@ -34,10 +38,11 @@ class ScriptedSaveOptionsDialog : public SaveOptionsDialog {
     uint32_t quality = 0;     // likewise, when not 0
   };
   void Add(Answer a) { answers_.push_back(a); }
-  bool Choose(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
+  bool Choose(Window* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
               AVICOMPRESSOPTIONS** options) override;
 
   struct Call {
+    Window* owner;
     uint32_t flags;
     int32_t count;
   };
@@ -45,6 +50,7 @@ class ScriptedSaveOptionsDialog : public SaveOptionsDialog {
 
  private:
   std::deque<Answer> answers_;
+  MadeOnThread thread_;
 };
 
 }  // namespace platform

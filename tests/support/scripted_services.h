@@ -4,11 +4,22 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/services/services.h"
 
 namespace platform {
+
+// The thread a test double was made on. The doubles stand for a user interface, which only its
+// own thread may touch: a call from any other ends the test run, in every build type.
+class MadeOnThread {
+ public:
+  void Check(const char* what) const;
+
+ private:
+  std::thread::id thread_ = std::this_thread::get_id();
+};
 
 class ScriptedServices : public Services {
  public:
@@ -36,6 +47,7 @@ class ScriptedServices : public Services {
 
  private:
   std::vector<std::string> Texts(const std::string& kind) const;
+  MadeOnThread thread_;
 };
 
 // A status text that keeps every caption it was given.
@@ -43,21 +55,22 @@ class ScriptedStatusText : public StatusText {
  public:
   void SetCaption(const std::string& text) override;
   std::string Caption() const override { return text_; }
-  void Repaint() override { ++repaints; }
+  void Repaint() override;
 
   std::vector<std::string> history;
   int repaints = 0;
 
  private:
   std::string text_;
+  MadeOnThread thread_;
 };
 
 class ScriptedGauge : public Gauge {
  public:
   void SetProgress(int percent) override;
   int Progress() const override { return percent_; }
-  void Hide() override { visible_ = false; }
-  void Show() override { visible_ = true; }
+  void Hide() override;
+  void Show() override;
   bool Visible() const override { return visible_; }
 
   std::vector<int> history;
@@ -65,6 +78,7 @@ class ScriptedGauge : public Gauge {
  private:
   int percent_ = 0;
   bool visible_ = true;
+  MadeOnThread thread_;
 };
 
 }  // namespace platform

@@ -105,6 +105,9 @@ class AviStream : public AviRefCounted {
   virtual int32_t FindSample(int32_t pos, uint32_t flags);
   // Every palette change of the stream, in position order.
   virtual std::vector<AviPaletteChange> PaletteChanges() { return {}; }
+  // Why the last call that failed did, in the words of the library that refused it (a codec's,
+  // one line each); empty when there is nothing to add to the result code.
+  virtual std::string LastError() const { return {}; }
 };
 
 // An AVI (or WAVE) file.

@@ -29,7 +29,8 @@ class CompressedStream final : public AviStream {
     // Later formats only bring a new colour table for the pictures still to come.
     if (encoder_) return encoder_->ChangeInputFormat(bytes);
     if (pos != 0) return AVIERR_BADPARAM;
-    const HRESULT hr = VideoEncoder::Open(entry_.codec, entry_.fourcc, bytes, settings_, &encoder_);
+    const HRESULT hr =
+        VideoEncoder::Open(entry_.codec, entry_.fourcc, bytes, settings_, &encoder_, &lastError_);
     if (hr != AVIERR_OK) return hr;
     const auto& out = encoder_->OutputFormat();
     const HRESULT set = plain_->SetFormat(0, out.data(), static_cast<int32_t>(out.size()));
@@ -66,19 +67,23 @@ class CompressedStream final : public AviStream {
   int32_t FindSample(int32_t pos, uint32_t flags) override {
     return plain_->FindSample(pos, flags);
   }
+  std::string LastError() const override { return lastError_; }
 
  private:
   AviStreamRef plain_;
   const CompressorEntry& entry_;
   EncoderSettings settings_;
   std::unique_ptr<VideoEncoder> encoder_;
+  std::string lastError_;  // of the last encoder that would not open
 };
 
 }  // namespace
 
 HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM plain,
-                                const AVICOMPRESSOPTIONS* options, void* handler) {
+                                const AVICOMPRESSOPTIONS* options, void* handler,
+                                std::string* reason) {
   (void)handler;
+  if (reason) reason->clear();
   if (!out) return AVIERR_BADPARAM;
   *out = nullptr;
   if (!plain || !options) return AVIERR_BADPARAM;
@@ -112,8 +117,8 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM plain,
     probe.biBitCount = 24;
     std::unique_ptr<VideoEncoder> enc;
     if (VideoEncoder::Open(entry->codec, entry->fourcc,
-                           {reinterpret_cast<const uint8_t*>(&probe), sizeof(probe)}, s,
-                           &enc) != AVIERR_OK)
+                           {reinterpret_cast<const uint8_t*>(&probe), sizeof(probe)}, s, &enc,
+                           reason) != AVIERR_OK)
       return AVIERR_UNSUPPORTED;
   }
   *out = new CompressedStream(plain, *entry, s);

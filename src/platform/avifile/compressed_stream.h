@@ -2,6 +2,8 @@
 // installed compressor and hands the result to a plain stream of an AVI file.
 #pragma once
 
+#include <string>
+
 #include "platform/avifile/avifile.h"
 
 namespace platform {
@@ -12,10 +14,13 @@ constexpr FOURCC kUncompressedHandler = MakeFourCC('D', 'I', 'B', ' ');
 // A compressing stream over `plain` (which it keeps a reference to) for the options' handler,
 // quality, key frame interval (AVICOMPRESSF_KEYFRAMES) and data rate (AVICOMPRESSF_DATARATE).
 // Its format is set with the uncompressed pictures' format; the plain stream gets the
-// codec's. AVIERR_NOCOMPRESSOR for an unknown code, AVIERR_UNSUPPORTED when the compressor
-// refuses the stream's frame size. For kUncompressedHandler the plain stream itself comes back
-// (with a reference of its own). `handler` is not used.
+// codec's, and when the codec refuses that format the stream's LastError() tells why.
+// AVIERR_NOCOMPRESSOR for an unknown code, AVIERR_UNSUPPORTED when the compressor refuses the
+// stream's frame size, with the codec's reason in *reason when it is given. For
+// kUncompressedHandler the plain stream itself comes back (with a reference of its own).
+// `handler` is not used.
 HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM plain,
-                                const AVICOMPRESSOPTIONS* options, void* handler);
+                                const AVICOMPRESSOPTIONS* options, void* handler,
+                                std::string* reason = nullptr);
 
 }  // namespace platform

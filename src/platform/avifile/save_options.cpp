@@ -29,7 +29,7 @@ void SetSaveOptionsDialog(SaveOptionsDialog* dialog) {
   Seam<SaveOptionsDialog>::Install(dialog);
 }
 
-int32_t AVISaveOptions(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
+int32_t AVISaveOptions(Window* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
                        AVICOMPRESSOPTIONS** options) {
   if (count <= 0 || !streams || !options) return 0;
   for (int32_t i = 0; i < count; ++i)
@@ -44,7 +44,7 @@ ConsoleSaveOptionsDialog::ConsoleSaveOptionsDialog(std::istream& in, std::ostrea
                                                    bool interactive)
     : in_(&in), out_(&out), interactive_(interactive) {}
 
-bool ConsoleSaveOptionsDialog::Choose(void*, uint32_t, int32_t count, PAVISTREAM* streams,
+bool ConsoleSaveOptionsDialog::Choose(Window*, uint32_t, int32_t count, PAVISTREAM* streams,
                                       AVICOMPRESSOPTIONS** options) {
   if (!interactive_) return false;
   const auto& list = InstalledCompressors();

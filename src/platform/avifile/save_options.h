@@ -9,6 +9,7 @@
 
 #include "platform/avifile/avifile.h"
 #include "platform/base/seam.h"
+#include "platform/base/window.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ class SaveOptionsDialog {
   virtual ~SaveOptionsDialog() = default;
   // Lets the user edit options[i] for streams[i]; false when the user cancelled (the records
   // are then left as they were).
-  virtual bool Choose(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
+  virtual bool Choose(Window* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
                       AVICOMPRESSOPTIONS** options) = 0;
 };
 
@@ -35,7 +36,7 @@ using ScopedSaveOptionsDialog = Seam<SaveOptionsDialog>::Scoped;
 
 // Shows the dialog for `count` streams: nonzero when confirmed, 0 when cancelled or when the
 // arguments are unusable.
-int32_t AVISaveOptions(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
+int32_t AVISaveOptions(Window* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
                        AVICOMPRESSOPTIONS** options);
 
 // A numbered list of compressors for each video stream on a terminal; one number chosen.
@@ -45,7 +46,7 @@ class ConsoleSaveOptionsDialog : public SaveOptionsDialog {
   // The standard streams; interactive only when both are terminals.
   ConsoleSaveOptionsDialog();
   ConsoleSaveOptionsDialog(std::istream& in, std::ostream& out, bool interactive);
-  bool Choose(void* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
+  bool Choose(Window* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
               AVICOMPRESSOPTIONS** options) override;
 
  private:

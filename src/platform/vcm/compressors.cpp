@@ -11,6 +11,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/vcm/av_log.h"
 #include "platform/vcm/dib_format.h"
 #include "platform/vcm/encoder.h"
 

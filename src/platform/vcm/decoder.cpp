@@ -8,9 +8,9 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include "platform/vcm/av_log.h"
 #include "platform/vcm/compressors.h"
 #include "platform/vcm/dib_format.h"
-#include "platform/vcm/encoder.h"
 
 namespace platform {
 

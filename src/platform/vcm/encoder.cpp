@@ -3,23 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 extern "C" {
 #include <libavutil/imgutils.h>
-#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include "platform/vcm/av_log.h"
 #include "platform/vcm/dib_format.h"
 
 namespace platform {
-
-void QuietLibav() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 namespace {
 
@@ -93,18 +87,29 @@ void ApplyQuality(AVCodecContext* ctx, const AVCodec* codec, int32_t quality) {
 VideoEncoder::~VideoEncoder() = default;
 
 HRESULT VideoEncoder::Open(const AVCodec* codec, FOURCC fourcc, std::span<const uint8_t> format,
-                           const EncoderSettings& settings, std::unique_ptr<VideoEncoder>* out) {
-  QuietLibav();
+                           const EncoderSettings& settings, std::unique_ptr<VideoEncoder>* out,
+                           std::string* reason) {
   out->reset();
+  if (reason) reason->clear();
   std::unique_ptr<VideoEncoder> enc(new VideoEncoder);
-  const HRESULT hr = enc->Init(codec, fourcc, format, settings);
-  if (hr != AVIERR_OK) return hr;
+  LibavLogCapture log;
+  std::string failure;
+  const HRESULT hr = enc->Init(codec, fourcc, format, settings, log, failure);
+  if (hr != AVIERR_OK) {
+    if (reason) {
+      for (const std::string& line : log.Lines()) *reason += line + "\n";
+      if (!failure.empty()) *reason += failure + "\n";
+      if (!reason->empty()) reason->pop_back();
+    }
+    return hr;
+  }
   *out = std::move(enc);
   return AVIERR_OK;
 }
 
 HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const uint8_t> format,
-                           const EncoderSettings& settings) {
+                           const EncoderSettings& settings, LibavLogCapture& log,
+                           std::string& failure) {
   DibLayout layout;
   if (!codec || !ParseDibFormat(format, &layout) || layout.header.biCompression != BI_RGB)
     return AVIERR_BADFORMAT;
@@ -128,6 +133,8 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   ctx_.reset(avcodec_alloc_context3(codec));
   if (!ctx_) return AVIERR_MEMORY;
   AVCodecContext* c = ctx_.get();
+  log.Watch(c);
+  log.Watch(c->priv_data);
   c->width = width_;
   c->height = height_;
   c->pix_fmt = ChooseCodecFormat(codec, src);
@@ -159,7 +166,10 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   } else {
     ApplyQuality(c, codec, settings.quality);
   }
-  if (avcodec_open2(c, codec, nullptr) < 0) return AVIERR_UNSUPPORTED;
+  if (const int r = avcodec_open2(c, codec, nullptr); r < 0) {
+    failure = std::string(codec->name) + ": could not open the encoder: " + LibavErrorText(r);
+    return AVIERR_UNSUPPORTED;
+  }
 
   frame_.reset(av_frame_alloc());
   packet_.reset(av_packet_alloc());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/base/avi_types.h"
@@ -13,6 +14,7 @@ namespace platform {
 
 struct CompressorEntry;
 struct DibLayout;
+class LibavLogCapture;
 
 struct EncoderSettings {
   uint32_t rate = 25;  // frames per second as rate / scale
@@ -30,9 +32,12 @@ struct EncodedFrame {
 class VideoEncoder {
  public:
   // Opens the encoder for pictures of this format (BITMAPINFOHEADER and colour table,
-  // BI_RGB at 8, 16, 24 or 32 bits). AVIERR_UNSUPPORTED when the codec refuses it.
+  // BI_RGB at 8, 16, 24 or 32 bits). AVIERR_UNSUPPORTED when the codec refuses it; reason (when
+  // given) then tells why in libav's words: what libav logged meanwhile, one line each, and the
+  // error code's text.
   static HRESULT Open(const AVCodec* codec, FOURCC fourcc, std::span<const uint8_t> format,
-                      const EncoderSettings& settings, std::unique_ptr<VideoEncoder>* out);
+                      const EncoderSettings& settings, std::unique_ptr<VideoEncoder>* out,
+                      std::string* reason = nullptr);
   ~VideoEncoder();
 
   // BITMAPINFOHEADER with the FOURCC, followed by the codec's extradata.
@@ -45,7 +50,7 @@ class VideoEncoder {
  private:
   VideoEncoder() = default;
   HRESULT Init(const AVCodec* codec, FOURCC fourcc, std::span<const uint8_t> format,
-               const EncoderSettings& settings);
+               const EncoderSettings& settings, LibavLogCapture& log, std::string& failure);
   void LoadPalette(const DibLayout& layout);
 
   av::CodecContextPtr ctx_;
@@ -61,8 +66,5 @@ class VideoEncoder {
   int64_t pts_ = 0;
   std::vector<uint8_t> outputFormat_;
 };
-
-// Keeps libav's console chatter out of the program's output (corrupt input is expected).
-void QuietLibav();
 
 }  // namespace platform
