@@ -25,25 +25,25 @@ static double Seconds(Clock::time_point a, Clock::time_point b) {
 static double WriteAvi(const std::string& path, std::vector<std::string>& frames) {
   unlink(path.c_str());
   const auto t0 = Clock::now();
-  PAVIFILE f = nullptr;
-  if (AVIFileOpen(&f, path, OF_WRITE | OF_CREATE) != AVIERR_OK) return -1;
+  AviFileRef f;
+  if (AVIFileOpen(f.put(), path, OF_WRITE | OF_CREATE) != AVIERR_OK) return -1;
   AVISTREAMINFO info;
   info.fccType = streamtypeVIDEO;
   info.dwScale = 1;
   info.dwRate = 25;
   info.rcFrame = RECT{0, 0, kW, kH};
-  PAVISTREAM s = nullptr;
-  if (AVIFileCreateStream(f, &s, &info) != AVIERR_OK) return -1;
+  AviStreamRef s;
+  if (AVIFileCreateStream(f.get(), s.put(), &info) != AVIERR_OK) return -1;
   BITMAPINFOHEADER bi{40, kW, kH, 1, 24, BI_RGB, static_cast<uint32_t>(kFrameBytes), 0, 0, 0, 0};
-  if (AVIStreamSetFormat(s, 0, &bi, sizeof(bi)) != AVIERR_OK) return -1;
+  if (AVIStreamSetFormat(s.get(), 0, &bi, sizeof(bi)) != AVIERR_OK) return -1;
   for (int k = 0; k < kFrames; ++k) {
     const std::string& frame = frames[static_cast<size_t>(k)];
-    if (AVIStreamWrite(s, k, 1, frame.data(), static_cast<int32_t>(frame.size()), AVIIF_KEYFRAME,
-                       nullptr, nullptr) != AVIERR_OK)
+    if (AVIStreamWrite(s.get(), k, 1, frame.data(), static_cast<int32_t>(frame.size()),
+                       AVIIF_KEYFRAME, nullptr, nullptr) != AVIERR_OK)
       return -1;
   }
-  AVIStreamRelease(s);
-  AVIFileRelease(f);  // finishes the file: headers and index
+  s.reset();
+  f.reset();  // finishes the file: headers and index
   return Seconds(t0, Clock::now());
 }
 
@@ -88,15 +88,16 @@ int main(int argc, char** argv) {
     }
   }
   // The file must be a whole AVI of 300 frames.
-  PAVIFILE f = nullptr;
-  PAVISTREAM s = nullptr;
-  if (AVIFileOpen(&f, avi, OF_READ) != AVIERR_OK ||
-      AVIFileGetStream(f, &s, streamtypeVIDEO, 0) != AVIERR_OK || AVIStreamLength(s) != kFrames) {
-    std::fprintf(stderr, "the AVI does not read back\n");
-    return 1;
+  {
+    AviFileRef f;
+    AviStreamRef s;
+    if (AVIFileOpen(f.put(), avi, OF_READ) != AVIERR_OK ||
+        AVIFileGetStream(f.get(), s.put(), streamtypeVIDEO, 0) != AVIERR_OK ||
+        AVIStreamLength(s.get()) != kFrames) {
+      std::fprintf(stderr, "the AVI does not read back\n");
+      return 1;
+    }
   }
-  AVIStreamRelease(s);
-  AVIFileRelease(f);
   unlink(avi.c_str());
   unlink(raw.c_str());
   const double mb = kFrames * static_cast<double>(kFrameBytes) / 1e6;

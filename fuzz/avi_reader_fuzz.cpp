@@ -2,6 +2,7 @@
 // frame getter.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,16 @@ constexpr int32_t kMaxFrames = 512;  // keeps one input's time bounded
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  PAVIFILE file = nullptr;
-  if (AVIFileOpenMemory(&file, std::string(reinterpret_cast<const char*>(data), size)) != AVIERR_OK)
+  AviFileRef file;
+  if (AVIFileOpenMemory(file.put(), std::string(reinterpret_cast<const char*>(data), size)) !=
+      AVIERR_OK)
     return 0;
   AVIFILEINFO fi;
-  AVIFileInfo(file, &fi);
+  AVIFileInfo(file.get(), &fi);
   for (int32_t n = 0; n < 8; ++n) {
-    PAVISTREAM s = nullptr;
-    if (AVIFileGetStream(file, &s, 0, n) != AVIERR_OK) break;
+    AviStreamRef owner;
+    if (AVIFileGetStream(file.get(), owner.put(), 0, n) != AVIERR_OK) break;
+    PAVISTREAM s = owner.get();
     AVISTREAMINFO si;
     AVIStreamInfo(s, &si);
     int32_t fsize = 0;
@@ -42,13 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pos += samples;
     }
     if (si.fccType == streamtypeVIDEO) {
-      if (PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr)) {
-        for (int32_t pos = start; pos < end; ++pos) AVIStreamGetFrame(g, pos);
-        AVIStreamGetFrameClose(g);
+      if (std::unique_ptr<GetFrame> g = AVIStreamGetFrameOpen(s, nullptr)) {
+        for (int32_t pos = start; pos < end; ++pos) AVIStreamGetFrame(g.get(), pos);
       }
     }
-    AVIStreamRelease(s);
   }
-  AVIFileRelease(file);
   return 0;
 }

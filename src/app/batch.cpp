@@ -8,6 +8,7 @@
 #include "app/batch_build.h"
 #include "app/params_file.h"
 #include "engine/compressors.h"
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/services/services.h"
 
@@ -139,7 +140,7 @@ int RunBatch(const std::vector<std::string>& args) {
   TBatchRun run;
   try {
     run = PrepareBatchRun(args, profile, actions);
-  } catch (const FileWriteError& e) {
+  } catch (const platform::FileError& e) {
     std::fprintf(stderr, "reelsmith: %s\n", e.what());
     return kBatchWriteError;
   }

@@ -22,9 +22,9 @@ struct TBatchRun {
 
 // What the keywords do. Missing hooks make their keywords do nothing.
 struct TBatchActions {
-  // Writes PARAMS.TXT (and opens it when asked); throws FileWriteError.
+  // Writes PARAMS.TXT (and opens it when asked); throws platform::FileError.
   std::function<void(bool open)> WriteParams;
-  // Writes CODECS.TXT (and opens it when asked); throws FileWriteError.
+  // Writes CODECS.TXT (and opens it when asked); throws platform::FileError.
   std::function<void(bool open)> WriteCompressors;
   // The installed compressor's code spelt as the catalogue has it, matched without regard to case.
   std::function<std::optional<std::string>(const std::string& code)> FindCompressor;

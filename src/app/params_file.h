@@ -8,13 +8,12 @@
 
 namespace app {
 
-using engine::FileWriteError;
 using engine::ProgramFolder;
 
 const std::vector<std::string>& UsageLines();
 
 // Writes <folder>/PARAMS.TXT (replacing it) and, with open, hands it to the default application.
-// Returns the file's path; throws FileWriteError when it cannot be written.
+// Returns the file's path; throws platform::FileError when it cannot be written.
 std::string WriteParamsFile(const std::string& folder, bool open);
 
 }  // namespace app

@@ -6,18 +6,16 @@ namespace engine {
 
 bool TAVIReader::Open(const std::string& name) {
   Opened = false;
-  if (platform::AVIFileOpen(&file_, name, platform::OF_READ) != platform::AVIERR_OK) {
+  if (platform::AVIFileOpen(file_.put(), name, platform::OF_READ) != platform::AVIERR_OK) {
     Close();
     platform::services().ShowMessage("Reader: Unable to Open " + name);
     return false;
   }
-  platform::AVIFileInfo(file_, &FileInfo);
-  HasVideo = platform::AVIFileGetStream(file_, &VideoStream, platform::streamtypeVIDEO, 0) ==
-             platform::AVIERR_OK;
-  HasAudio = platform::AVIFileGetStream(file_, &AudioStream, platform::streamtypeAUDIO, 0) ==
-             platform::AVIERR_OK;
-  if (!HasVideo) VideoStream = nullptr;
-  if (!HasAudio) AudioStream = nullptr;
+  platform::AVIFileInfo(file_.get(), &FileInfo);
+  HasVideo = platform::AVIFileGetStream(file_.get(), VideoStream.put(), platform::streamtypeVIDEO,
+                                        0) == platform::AVIERR_OK;
+  HasAudio = platform::AVIFileGetStream(file_.get(), AudioStream.put(), platform::streamtypeAUDIO,
+                                        0) == platform::AVIERR_OK;
   if (!HasVideo && !HasAudio) {
     platform::services().ShowMessage(
         name + " Is an AVI File\nHOWEVER, it does not have any video, wave, or MIDI streams.");
@@ -25,11 +23,11 @@ bool TAVIReader::Open(const std::string& name) {
     return false;
   }
   if (HasVideo) {
-    platform::AVIStreamInfo(VideoStream, &VideoInfo);
-    getter_ = platform::AVIStreamGetFrameOpen(VideoStream, nullptr);
+    platform::AVIStreamInfo(VideoStream.get(), &VideoInfo);
+    getter_ = platform::AVIStreamGetFrameOpen(VideoStream.get(), nullptr);
     FrameCount = static_cast<int32_t>(VideoInfo.dwLength);
   }
-  if (HasAudio) platform::AVIStreamInfo(AudioStream, &AudioInfo);
+  if (HasAudio) platform::AVIStreamInfo(AudioStream.get(), &AudioInfo);
   Opened = true;
   return true;
 }
@@ -38,20 +36,14 @@ bool TAVIReader::GetFrame(int32_t frame, image::TPackedDIB& picture) {
   picture.Detach();
   if (!getter_) return false;
   // The frame stays the getter's; the picture only borrows it.
-  auto* packed = static_cast<platform::BITMAPINFOHEADER*>(
-      const_cast<void*>(platform::AVIStreamGetFrame(getter_, frame)));
-  if (!packed) return false;
-  return picture.Attach(packed);
+  return picture.Attach(platform::AVIStreamGetFrame(getter_.get(), frame));
 }
 
 void TAVIReader::Close() {
-  if (getter_) platform::AVIStreamGetFrameClose(getter_);
-  getter_ = nullptr;
-  if (VideoStream) platform::AVIStreamRelease(VideoStream);
-  if (AudioStream) platform::AVIStreamRelease(AudioStream);
-  if (file_) platform::AVIFileRelease(file_);
-  VideoStream = AudioStream = nullptr;
-  file_ = nullptr;
+  getter_.reset();
+  VideoStream.reset();
+  AudioStream.reset();
+  file_.reset();
   HasVideo = HasAudio = Opened = false;
   FrameCount = 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "image/packed_dib.h"
@@ -26,16 +27,16 @@ class TAVIReader {
   platform::AVIFILEINFO FileInfo{};
   platform::AVISTREAMINFO VideoInfo{};
   platform::AVISTREAMINFO AudioInfo{};
-  platform::PAVISTREAM VideoStream = nullptr;
-  platform::PAVISTREAM AudioStream = nullptr;
+  platform::AviStreamRef VideoStream;
+  platform::AviStreamRef AudioStream;
   bool HasVideo = false;
   bool HasAudio = false;
   bool Opened = false;
   int32_t FrameCount = 0;
 
  private:
-  platform::PAVIFILE file_ = nullptr;
-  platform::PGETFRAME getter_ = nullptr;
+  platform::AviFileRef file_;
+  std::unique_ptr<platform::GetFrame> getter_;
 };
 
 }  // namespace engine

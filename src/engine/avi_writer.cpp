@@ -19,14 +19,6 @@ using namespace platform;
 
 // ---- TAVIStreams -------------------------------------------------------------------------------
 
-TAVIStreams::~TAVIStreams() {
-  for (Slot& s : slots_) {
-    if (s.compressed) AVIStreamRelease(s.compressed);
-    if (s.plain) AVIStreamRelease(s.plain);
-    s.compressed = s.plain = nullptr;
-  }
-}
-
 AVICOMPRESSOPTIONS& TAVIStreams::Options(int slot) {
   auto& options = slots_.at(static_cast<size_t>(slot)).options;
   if (!options) options = std::make_unique<AVICOMPRESSOPTIONS>();
@@ -34,19 +26,13 @@ AVICOMPRESSOPTIONS& TAVIStreams::Options(int slot) {
 }
 
 void TAVIStreams::ReleaseCompressed(int slot) {
-  PAVISTREAM& s = Compressed(slot);
-  if (s) AVIStreamRelease(s);
-  s = nullptr;
+  Compressed(slot).reset();
 }
 
 // ---- TAVIWriter --------------------------------------------------------------------------------
 
-TAVIWriter::FileRef::~FileRef() {
-  if (p) AVIFileRelease(p);
-}
-
 bool TAVIWriter::OpenFile(const std::string& name) {
-  return Result(AVIFileOpen(&file_.p, name, OF_WRITE | OF_CREATE));
+  return Result(AVIFileOpen(file_.put(), name, OF_WRITE | OF_CREATE));
 }
 
 bool TAVIWriter::CreateVideoStream(int slot, int32_t width, int32_t rate, int32_t height) {
@@ -55,7 +41,7 @@ bool TAVIWriter::CreateVideoStream(int slot, int32_t width, int32_t rate, int32_
   StreamInfo.dwScale = 1;
   StreamInfo.dwRate = static_cast<uint32_t>(rate);
   StreamInfo.rcFrame = {0, 0, width, height};
-  return Result(AVIFileCreateStream(file_.p, &streams_.Plain(slot), &StreamInfo));
+  return Result(AVIFileCreateStream(file_.get(), streams_.Plain(slot).put(), &StreamInfo));
 }
 
 bool TAVIWriter::CreateStream(int slot, AVISTREAMINFO info) {
@@ -63,7 +49,7 @@ bool TAVIWriter::CreateStream(int slot, AVISTREAMINFO info) {
     std::memset(info.szName, 0, sizeof info.szName);
     std::strncpy(info.szName, "Audio Stream", sizeof info.szName - 1);
   }
-  return Result(AVIFileCreateStream(file_.p, &streams_.Plain(slot), &info));
+  return Result(AVIFileCreateStream(file_.get(), streams_.Plain(slot).put(), &info));
 }
 
 bool TAVIWriter::SetFormatOn(PAVISTREAM stream, const image::TPackedDIB& picture) {
@@ -80,15 +66,15 @@ bool TAVIWriter::SetFormatOn(PAVISTREAM stream, const image::TPackedDIB& picture
 }
 
 bool TAVIWriter::SetFormat(int slot, const image::TPackedDIB& picture) {
-  return SetFormatOn(streams_.Plain(slot), picture);
+  return SetFormatOn(streams_.Plain(slot).get(), picture);
 }
 
 bool TAVIWriter::SetCompressedFormat(int slot, const image::TPackedDIB& picture) {
-  return SetFormatOn(streams_.Compressed(slot), picture);
+  return SetFormatOn(streams_.Compressed(slot).get(), picture);
 }
 
 bool TAVIWriter::SetStreamFormat(int slot, int32_t position, const void* format, int32_t size) {
-  return Result(AVIStreamSetFormat(streams_.Plain(slot), position, format, size));
+  return Result(AVIStreamSetFormat(streams_.Plain(slot).get(), position, format, size));
 }
 
 bool TAVIWriter::WriteOn(PAVISTREAM stream, const image::TPackedDIB& picture) {
@@ -101,11 +87,11 @@ bool TAVIWriter::WriteOn(PAVISTREAM stream, const image::TPackedDIB& picture) {
 }
 
 bool TAVIWriter::WriteSample(int slot, const image::TPackedDIB& picture) {
-  return WriteOn(streams_.Plain(slot), picture);
+  return WriteOn(streams_.Plain(slot).get(), picture);
 }
 
 bool TAVIWriter::WriteCompressedSample(int slot, const image::TPackedDIB& picture) {
-  return WriteOn(streams_.Compressed(slot), picture);
+  return WriteOn(streams_.Compressed(slot).get(), picture);
 }
 
 void TAVIWriter::DefaultOptions(int slot) {
@@ -131,7 +117,7 @@ bool TAVIWriter::AskOptions(Window* owner, bool& cancelled) {
   std::vector<AVICOMPRESSOPTIONS*> options;
   for (int i = 0; i < TAVIStreams::kSlots; ++i) {
     if (!streams_.Plain(i)) continue;
-    streams.push_back(streams_.Plain(i));
+    streams.push_back(streams_.Plain(i).get());
     options.push_back(&streams_.Options(i));
   }
   if (streams.empty()) return false;
@@ -142,13 +128,13 @@ bool TAVIWriter::AskOptions(Window* owner, bool& cancelled) {
 
 bool TAVIWriter::MakeCompressed(int slot) {
   std::string reason;
-  HRESULT r = AVIMakeCompressedStream(&streams_.Compressed(slot), streams_.Plain(slot),
+  HRESULT r = AVIMakeCompressedStream(streams_.Compressed(slot).put(), streams_.Plain(slot).get(),
                                       &streams_.Options(slot), nullptr, &reason);
   return Result(r, std::move(reason));
 }
 
 bool TAVIWriter::ExtendTo(int slot, int32_t length) {
-  PAVISTREAM s = streams_.Plain(slot);
+  PAVISTREAM s = streams_.Plain(slot).get();
   if (!s || length <= AVIStreamLength(s)) return true;
   return Result(AVIStreamWrite(s, length - 1, 1, nullptr, 0, 0, nullptr, nullptr));
 }
@@ -266,7 +252,7 @@ bool TWriteVideo::WriteAudio(const std::string& fileName) {
     if (!FileExists(fileName)) return fail(fileName + " not Found. ", AVIERR_ERROR);
     if (!reader.Open(fileName)) return fail("Unable to open " + fileName, AVIERR_ERROR);
     if (!reader.HasAudio) return fail(" Audio not found in " + fileName, AVIERR_ERROR);
-    PAVISTREAM source = reader.AudioStream;
+    PAVISTREAM source = reader.AudioStream.get();
     if (HRESULT r = AVIStreamInfo(source, &info); r != AVIERR_OK)
       return fail("Unable to get Wave Information.", r);
     if (!writer_.CreateStream(1, info))
@@ -286,7 +272,7 @@ bool TWriteVideo::WriteAudio(const std::string& fileName) {
     const int64_t blockBytes = std::max<uint32_t>(info.dwSampleSize, 1);
     const int32_t piece = static_cast<int32_t>(std::max<int64_t>(1, (1 << 20) / blockBytes));
     std::vector<uint8_t> buffer(static_cast<size_t>(piece * blockBytes));
-    PAVISTREAM target = writer_.Streams().Plain(1);
+    PAVISTREAM target = writer_.Streams().Plain(1).get();
     const int32_t end = AVIStreamStart(source) + static_cast<int32_t>(info.dwLength);
     int32_t readPos = AVIStreamStart(source), writePos = 0;
     while (readPos < end) {

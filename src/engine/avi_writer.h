@@ -17,12 +17,11 @@ class TAVIStreams {
  public:
   static constexpr int kSlots = 16;
   TAVIStreams() = default;
-  ~TAVIStreams();
   TAVIStreams(const TAVIStreams&) = delete;
   TAVIStreams& operator=(const TAVIStreams&) = delete;
 
-  platform::PAVISTREAM& Plain(int slot) { return slots_.at(static_cast<size_t>(slot)).plain; }
-  platform::PAVISTREAM& Compressed(int slot) {
+  platform::AviStreamRef& Plain(int slot) { return slots_.at(static_cast<size_t>(slot)).plain; }
+  platform::AviStreamRef& Compressed(int slot) {
     return slots_.at(static_cast<size_t>(slot)).compressed;
   }
   // The slot's options record, allocated on first use.
@@ -35,8 +34,9 @@ class TAVIStreams {
 
  private:
   struct Slot {
-    platform::PAVISTREAM plain = nullptr;
-    platform::PAVISTREAM compressed = nullptr;
+    // Declared so that the compressed stream goes before the plain one it writes to.
+    platform::AviStreamRef plain;
+    platform::AviStreamRef compressed;
     std::unique_ptr<platform::AVICOMPRESSOPTIONS> options;
   };
   std::array<Slot, kSlots> slots_{};
@@ -85,10 +85,7 @@ class TAVIWriter {
 
   // Declared before the streams so that they are released first and the file last, which
   // finishes it on disk.
-  struct FileRef {
-    platform::PAVIFILE p = nullptr;
-    ~FileRef();
-  } file_;
+  platform::AviFileRef file_;
   TAVIStreams streams_;
 };
 

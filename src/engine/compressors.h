@@ -33,7 +33,7 @@ class TCompressors {
 // The lines of CODECS.TXT after its first ("FILE=") line.
 std::vector<std::string> CompressorListLines(const TCompressors& catalogue);
 
-// Writes CODECS.TXT beside the program (and opens it when asked); throws FileWriteError.
+// Writes CODECS.TXT beside the program (and opens it when asked); throws platform::FileError.
 std::string WriteCompressorList(bool open, const std::string& folder = {});
 
 }  // namespace engine

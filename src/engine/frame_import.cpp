@@ -11,6 +11,7 @@
 #include "engine/worker_failure.h"
 #include "image/dib_object.h"
 #include "platform/base/cores.h"
+#include "platform/base/files.h"
 #include "platform/services/diagnostics.h"
 
 namespace engine {
@@ -65,12 +66,12 @@ class TFrameSaver {
       if (image::UpperExtension(item.name) == ".JPG") {
         std::vector<uint8_t> jpeg;
         if (!image::EncodeJPEGStream(item.bmp, jpeg, jpeg_)) return false;
-        image::WriteWholeFile(item.name, jpeg);
+        platform::WriteWholeFile(item.name, jpeg);
       } else {
-        image::WriteWholeFile(item.name, item.bmp);
+        platform::WriteWholeFile(item.name, item.bmp);
       }
       return true;
-    } catch (const image::FileError&) {
+    } catch (const platform::FileError&) {
       return false;  // a frame that cannot be saved is skipped
     }
   }
@@ -145,7 +146,7 @@ int TFrameImport::ImportFrames(const std::string& aviName, TFrameList& list) {
       // Frames that depend on no other decode side by side; the rest in order, here.
       std::unique_ptr<TParallelFrames> ahead;
       unsigned threads = std::min(platform::UsableCores(), 5u);
-      if (threads > 1 && EveryFrameIsKey(reader_.VideoStream, reader_.FrameCount))
+      if (threads > 1 && EveryFrameIsKey(reader_.VideoStream.get(), reader_.FrameCount))
         ahead = std::make_unique<TParallelFrames>(aviName, reader_.FrameCount, threads - 1,
                                                   Probes.decode);
       for (int32_t i = 0; i < reader_.FrameCount; ++i) {

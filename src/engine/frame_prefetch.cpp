@@ -4,6 +4,7 @@
 
 #include "image/frame_loader.h"
 #include "platform/base/cores.h"
+#include "platform/base/files.h"
 
 namespace engine {
 
@@ -38,7 +39,7 @@ bool LoadBuildPicture(image::TDIBObject& dib, const std::string& name, bool conv
                       int32_t& width, int32_t& height) {
   try {
     return convert ? dib.LoadFrame(name, bits, width, height) : dib.Load(name);
-  } catch (const image::FileError&) {
+  } catch (const platform::FileError&) {
     return false;
   }
 }
@@ -56,7 +57,7 @@ TFramePrefetcher::Result TFramePrefetcher::LoadPicture(const std::string& name,
                    ? image::LoadFramePicture(name, format.jpeg, format.bits, w, h, surface,
                                              r.picture, std::move(spare))
                    : image::LoadPictureFile(name, format.jpeg, r.picture, std::move(spare));
-  } catch (const image::FileError&) {
+  } catch (const platform::FileError&) {
     r.source = image::TPixelSource::None;  // vanished or unreadable since it was listed
   }
   r.loaded = r.source != image::TPixelSource::None;

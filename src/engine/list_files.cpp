@@ -1,29 +1,29 @@
 #include "engine/list_files.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 
 namespace engine {
 
 bool SaveListFile(const std::string& path, const std::vector<std::string>& entries) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  for (const std::string& e : entries) out << e << "\r\n";
-  out.close();
-  return !out.fail();
+  std::string text;
+  for (const std::string& e : entries) text += e + "\r\n";
+  try {
+    platform::WriteWholeFile(path, text);
+    return true;
+  } catch (const platform::FileError&) {
+    return false;
+  }
 }
 
 bool OpenListFile(const std::string& path, TFrameList& list, platform::StatusText& caption) {
-  std::ifstream in(path, std::ios::binary);
   std::string text;
-  bool ok = static_cast<bool>(in);
-  if (ok) {
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    ok = !in.bad();
-    text = ss.str();
+  bool ok = true;
+  try {
+    const std::vector<uint8_t> bytes = platform::ReadWholeFile(path);
+    text.assign(bytes.begin(), bytes.end());
+  } catch (const platform::FileError&) {
+    ok = false;
   }
   AddListText(std::move(text), list, caption);
   return ok;

@@ -1,5 +1,7 @@
 #include "engine/parallel_frames.h"
 
+#include <memory>
+
 #include "image/packed_dib.h"
 #include "platform/avifile/avifile.h"
 #include "platform/avifile/frame_getter.h"
@@ -48,12 +50,12 @@ void TParallelFrames::Work(unsigned k) {
 
 void TParallelFrames::Decode(unsigned k) {
   if (probe_) probe_(-1);
-  PAVIFILE file = nullptr;
-  PAVISTREAM stream = nullptr;
-  PGETFRAME getter = nullptr;
-  if (AVIFileOpen(&file, name_, OF_READ) == AVIERR_OK &&
-      AVIFileGetStream(file, &stream, streamtypeVIDEO, 0) == AVIERR_OK)
-    getter = AVIStreamGetFrameOpen(stream, nullptr);
+  AviFileRef file;
+  AviStreamRef stream;
+  std::unique_ptr<GetFrame> getter;
+  if (AVIFileOpen(file.put(), name_, OF_READ) == AVIERR_OK &&
+      AVIFileGetStream(file.get(), stream.put(), streamtypeVIDEO, 0) == AVIERR_OK)
+    getter = AVIStreamGetFrameOpen(stream.get(), nullptr);
   for (int32_t i = static_cast<int32_t>(k); i < count_; i += static_cast<int32_t>(threads_)) {
     {
       std::unique_lock lock(mutex_);
@@ -66,9 +68,8 @@ void TParallelFrames::Decode(unsigned k) {
       if (probe_) probe_(i);
       image::TPackedDIB picture;  // attached pictures are only forgotten, also when unwinding
       if (getter) {
-        auto* packed =
-            static_cast<BITMAPINFOHEADER*>(const_cast<void*>(AVIStreamGetFrame(getter, i)));
-        result.ok = packed && picture.Attach(packed) && picture.SaveToStream(result.bmp);
+        result.ok =
+            picture.Attach(AVIStreamGetFrame(getter.get(), i)) && picture.SaveToStream(result.bmp);
         picture.Detach();
       }
     });
@@ -78,9 +79,6 @@ void TParallelFrames::Decode(unsigned k) {
     slots_[static_cast<size_t>(i % kWindow)] = std::move(result);
     ready_.notify_all();
   }
-  if (getter) AVIStreamGetFrameClose(getter);
-  if (stream) AVIStreamRelease(stream);
-  if (file) AVIFileRelease(file);
 }
 
 bool TParallelFrames::Take(int32_t i, std::vector<uint8_t>& bmp, std::exception_ptr* failure) {

@@ -3,8 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
-#include <fstream>
-
+#include "platform/base/files.h"
 #include "platform/services/services.h"
 
 namespace engine {
@@ -23,15 +22,16 @@ std::string WriteListingFile(const std::string& folder, const std::string& name,
   std::string path = folder;
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) {
-    out << "FILE=" << path << '\n';
-    for (const std::string& line : lines) out << line << '\n';
-    out.close();
+  std::string text = "FILE=" + path + '\n';
+  for (const std::string& line : lines) text += line + '\n';
+  bool ok = true;
+  try {
+    platform::WriteWholeFile(path, text);
+  } catch (const platform::FileError&) {
+    ok = false;
   }
-  bool ok = out.good();
   if (open) platform::services().OpenWithDefaultApp(path);
-  if (!ok) throw FileWriteError(path);
+  if (!ok) throw platform::FileError("Unable to write " + path);
   return path;
 }
 

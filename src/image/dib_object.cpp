@@ -4,6 +4,7 @@
 
 #include "image/frame_loader.h"
 #include "image/jpeg.h"
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 
 namespace image {
@@ -167,7 +168,7 @@ std::string SaveBitmapAs(TSharedDialogs& dialogs, const TImageContext& images,
 }
 
 bool CopyImageFile(const std::string& source, const std::string& target) {
-  WriteWholeFile(target, ReadWholeFile(source));
+  platform::WriteWholeFile(target, platform::ReadWholeFile(source));
   return true;
 }
 

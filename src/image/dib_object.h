@@ -29,7 +29,7 @@ class TDIBObject {
   TDIBObject& operator=(const TDIBObject&) = delete;
 
   // ".BMP", ".TGA" or ".JPG" (in any case); other names give false and keep the picture. A
-  // missing BMP or Targa file throws FileError; an undecodable JPEG gives false.
+  // missing BMP or Targa file throws platform::FileError; an undecodable JPEG gives false.
   bool Load(const std::string& name);
   bool LoadAndDraw(const std::string& name);
   void DrawImage();
@@ -99,7 +99,7 @@ bool SaveBitmapByExtension(const TImageContext& images, const platform::Bitmap& 
 // Converts by the two extensions with the program's JPEG options; true when target was written.
 bool ConvertImageFile(const TImageContext& images, const std::string& source,
                       const std::string& target);
-// A byte copy; file errors throw FileError.
+// A byte copy; file errors throw platform::FileError.
 bool CopyImageFile(const std::string& source, const std::string& target);
 void ShowStatus(platform::StatusText* control, const std::string& text);
 

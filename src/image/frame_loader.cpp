@@ -6,6 +6,7 @@
 
 #include "image/dib_object.h"
 #include "image/targa_file.h"
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 
 namespace image {
@@ -22,7 +23,7 @@ TPixelSource LoadPictureFile(const std::string& name, const TJPEGDecodeSettings&
   bool decoded = false;
   if (platform::FileExists(name)) {
     try {
-      decoded = DecodeJPEGStream(ReadWholeFile(name), bmp, jpeg);
+      decoded = DecodeJPEGStream(platform::ReadWholeFile(name), bmp, jpeg);
     } catch (const std::exception&) {
       decoded = false;
     }

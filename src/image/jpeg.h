@@ -55,8 +55,10 @@ bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFi
 bool DecodeJPEGFile(const std::string& source, const std::string& target,
                     const TJPEGDecodeSettings& settings);
 
-// BMP file data (uncompressed, 8-bit colour-mapped or 24-bit) to JPEG file data. False on any
-// library error or warning and on BMP data it does not accept; jpeg is then empty.
+// BMP file data to JPEG file data. The data is read as TPackedDIB::LoadFromStream reads it, so
+// every layout the image loader accepts comes in; what is then not uncompressed 8-bit
+// colour-mapped or 24-bit is refused. False on any library error or warning and on BMP data it
+// does not accept; jpeg is then empty.
 bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg,
                       const TJPEGEncodeSettings& settings);
 bool EncodeJPEGFile(const std::string& sourceBmp, const std::string& target,

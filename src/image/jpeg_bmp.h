@@ -23,11 +23,6 @@ static_assert(sizeof(BitmapFileHeader) == 14);
 
 constexpr size_t kHeadersSize = sizeof(BitmapFileHeader) + sizeof(platform::BITMAPINFOHEADER);
 
-// Bytes per row, padded to whole 32-bit words.
-constexpr size_t RowStride(size_t width, unsigned bitCount) {
-  return (width * bitCount + 31) / 32 * 4;
-}
-
 // Both headers of an uncompressed bottom-up picture whose colour table of colorsUsed entries
 // follows them directly; out must hold kHeadersSize bytes.
 inline void WriteBmpHeaders(uint8_t* out, uint32_t width, uint32_t height, unsigned bitCount,

@@ -109,7 +109,7 @@ bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings, std::span<c
   const unsigned bitCount = eightBit ? 8 : 24;
   const uint32_t entries = eightBit ? 256 : 0;
   const size_t width = c.image_width, height = c.image_height;
-  const size_t stride = bmp_detail::RowStride(width, bitCount);
+  const size_t stride = platform::DibRowBytes(width, bitCount);
   if (uint64_t{stride} * height > platform::kMaxPixelBlockBytes) Fail(common, JERR_IMAGE_TOO_BIG);
   const size_t pixelOffset = kHeadersSize + 4 * entries;
   const size_t fileSize = pixelOffset + stride * height;

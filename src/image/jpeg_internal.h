@@ -1,5 +1,5 @@
 // Pieces shared by the JPEG decoder and encoder: the error handler, the memory source and
-// destination, and whole-file reads and writes.
+// destination, and the conversion of one file into another.
 #pragma once
 
 #include <csetjmp>

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "image/jpeg_internal.h"
-#include "image/packed_dib.h"
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 
 namespace image::jpeg_detail {
@@ -159,10 +159,10 @@ bool ConvertFile(
   if (!platform::FileExists(source)) return false;
   try {
     std::vector<uint8_t> out;
-    if (!convert(ReadWholeFile(source), out)) return false;
-    WriteWholeFile(target, out);  // leaves no half-written file behind
+    if (!convert(platform::ReadWholeFile(source), out)) return false;
+    platform::WriteWholeFile(target, out);  // leaves no half-written file behind
     return true;
-  } catch (const FileError&) {
+  } catch (const platform::FileError&) {
     return false;
   }
 }

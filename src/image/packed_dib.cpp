@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/base/text.h"
+#include "platform/base/files.h"
 
 namespace image {
 
@@ -46,31 +44,6 @@ int32_t RowStride(int32_t width, uint32_t bitCount) {
       platform::DibRowBytes(static_cast<uint64_t>(std::max(width, 0)), bitCount));
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  // A folder opens as a stream too; only regular files are read.
-  if (!in || !platform::FileExists(path)) throw FileError("Cannot open file " + path);
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw FileError("Cannot read file " + path);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (in.gcount() != size) throw FileError("Cannot read file " + path);
-  return bytes;
-}
-
-void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw FileError("Cannot create file " + path);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::remove(path.c_str());  // no half-written picture left behind
-    throw FileError("Cannot write file " + path);
-  }
-}
-
 // The bytes of a BMP file, in memory or in an open file, read at offsets. Bytes past the end do
 // not exist: the readers below turn them into zeros.
 class BmpBytes {
@@ -86,6 +59,7 @@ class BmpBytes {
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
+constexpr size_t kCoreHeaderSize = 12;  // OS/2: 16-bit sizes, 3-byte colour table entries
 constexpr size_t kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 
 class MemoryBytes final : public BmpBytes {
@@ -107,8 +81,8 @@ class MemoryBytes final : public BmpBytes {
 };
 
 // A file read where it is needed: the headers from one small read at the start, the pixel rows
-// straight into their block. Read errors throw FileError; a file that shrinks while it is read
-// ends where its data ends.
+// straight into their block. Read errors throw platform::FileError; a file that shrinks while it is
+// read ends where its data ends.
 class FileBytes final : public BmpBytes {
  public:
   explicit FileBytes(const std::string& path) : path_(path) {
@@ -117,7 +91,7 @@ class FileBytes final : public BmpBytes {
     // A folder opens too; only regular files are read.
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
       Close();
-      throw FileError("Cannot open file " + path);
+      throw platform::FileError("Cannot open file " + path);
     }
     size_ = static_cast<uint64_t>(st.st_size);
     head_.resize(static_cast<size_t>(std::min<uint64_t>(size_, kHeadBytes)));
@@ -154,7 +128,7 @@ class FileBytes final : public BmpBytes {
     while (done < n) {
       const ssize_t got = ::pread(fd_, dst + done, n - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw FileError("Cannot read file " + path_);
+      if (got < 0) throw platform::FileError("Cannot read file " + path_);
       if (got == 0) break;
       done += static_cast<size_t>(got);
     }
@@ -177,14 +151,16 @@ void CopyOut(const BmpBytes& data, uint64_t offset, void* dst, size_t n) {
   data.Read(offset, static_cast<uint8_t*>(dst), n);
 }
 
+uint16_t U16(const BmpBytes& data, uint64_t offset) {
+  uint8_t b[2];
+  CopyOut(data, offset, b, 2);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
 uint32_t U32(const BmpBytes& data, uint64_t offset) {
   uint8_t b[4];
   CopyOut(data, offset, b, 4);
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
-
-bool KnownBitCount(uint32_t bits) {
-  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
 // Run-length data of 8- or 4-bit pixels into a zeroed bottom-up pixel block. Every step consumes
@@ -315,7 +291,7 @@ void TPackedDIB::TakeOwned(Block info, int32_t infoSize, Block bits, int32_t bit
 }
 
 TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare) {
-  // Refusals leave the record empty; a read error (FileError) leaves it as it was.
+  // Refusals leave the record empty; a read error (platform::FileError) leaves it as it was.
   auto refuse = [this] {
     Release();
     return TPixelSource::None;
@@ -324,10 +300,18 @@ TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare) {
   if (data.Read(0, signature, 2) < 2 || signature[0] != 'B' || signature[1] != 'M') return refuse();
   const uint32_t pixelOffset = U32(data, 10);
   const uint32_t headerSize = U32(data, kFileHeaderSize);
-  if (headerSize < kInfoHeaderSize) return refuse();
-  BITMAPINFOHEADER h;
-  CopyOut(data, kFileHeaderSize, &h, sizeof h);
-  if (h.biPlanes != 1 || !KnownBitCount(h.biBitCount)) return refuse();
+  const bool core = headerSize == kCoreHeaderSize;
+  if (headerSize < kInfoHeaderSize && !core) return refuse();
+  BITMAPINFOHEADER h{};
+  if (core) {
+    h.biWidth = U16(data, kFileHeaderSize + 4);
+    h.biHeight = U16(data, kFileHeaderSize + 6);
+    h.biPlanes = U16(data, kFileHeaderSize + 8);
+    h.biBitCount = U16(data, kFileHeaderSize + 10);
+  } else {
+    CopyOut(data, kFileHeaderSize, &h, sizeof h);
+  }
+  if (h.biPlanes != 1 || !platform::IsDibBitCount(h.biBitCount)) return refuse();
   if (h.biWidth <= 0 || h.biWidth > platform::kMaxPictureDimension || h.biHeight == 0)
     return refuse();
   const bool topDown = h.biHeight < 0;
@@ -349,7 +333,8 @@ TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare) {
 
   const uint32_t colors = h.biClrUsed ? h.biClrUsed : ColorCount(h.biBitCount);
   if (colors > 256) return refuse();
-  uint64_t pixelStart = tableStart + 4ull * colors;
+  const uint32_t entryBytes = core ? 3 : 4;
+  uint64_t pixelStart = tableStart + uint64_t{entryBytes} * colors;
   if (pixelOffset > pixelStart && pixelOffset < data.Size()) pixelStart = pixelOffset;
 
   const int32_t stride = RowStride(h.biWidth, h.biBitCount);
@@ -376,7 +361,9 @@ TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare) {
   h.biSizeImage = static_cast<uint32_t>(bitsSize);
   h.biClrUsed = colors;
   std::memcpy(info.get(), &h, sizeof h);
-  CopyOut(data, tableStart, info.get() + kInfoHeaderSize, 4 * colors);
+  for (uint32_t i = 0; i < colors; ++i)  // blue, green, red; the fourth byte stays zero
+    CopyOut(data, tableStart + uint64_t{entryBytes} * i, info.get() + kInfoHeaderSize + 4 * i,
+            entryBytes);
 
   bool asStored = false;
   if (rle) {
@@ -444,25 +431,28 @@ bool TPackedDIB::SaveToStream(std::vector<uint8_t>& out) const {
 bool TPackedDIB::SaveToFile(const std::string& name) const {
   std::vector<uint8_t> bytes;
   if (!SaveToStream(bytes)) return false;
-  WriteWholeFile(name, bytes);
+  platform::WriteWholeFile(name, bytes);
   return true;
 }
 
-bool TPackedDIB::Attach(BITMAPINFOHEADER* packed) {
-  if (!packed) return false;
-  BITMAPINFOHEADER& h = *packed;
+bool TPackedDIB::Attach(std::span<uint8_t> packed) {
+  if (packed.size() < kInfoHeaderSize) return false;
+  auto* info = reinterpret_cast<BITMAPINFOHEADER*>(packed.data());
+  BITMAPINFOHEADER& h = *info;
   if (h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > platform::kMaxPictureDimension ||
-      h.biHeight > platform::kMaxPictureDimension || !KnownBitCount(h.biBitCount))
+      h.biHeight > platform::kMaxPictureDimension || !platform::IsDibBitCount(h.biBitCount))
     return false;
   const uint32_t colors = h.biClrUsed ? h.biClrUsed : ColorCount(h.biBitCount);
   const int32_t stride = RowStride(h.biWidth, h.biBitCount);
   const uint64_t bitsSize = static_cast<uint64_t>(stride) * static_cast<uint64_t>(h.biHeight);
   if (colors > 256 || bitsSize > platform::kMaxPixelBlockBytes) return false;
+  const int32_t infoSize = static_cast<int32_t>(kInfoHeaderSize + 4 * colors);
+  if (static_cast<uint64_t>(infoSize) + bitsSize > packed.size()) return false;
   if (!Empty()) Release();
   h.biClrUsed = colors;
-  Info = packed;
-  InfoSize = static_cast<int32_t>(kInfoHeaderSize + 4 * colors);
-  Bits = reinterpret_cast<uint8_t*>(packed) + InfoSize;
+  Info = info;
+  InfoSize = infoSize;
+  Bits = packed.data() + InfoSize;
   Stride = stride;
   BitsSize = static_cast<int32_t>(bitsSize);
   Width = h.biWidth;
@@ -514,7 +504,7 @@ void TPackedDIB::ReplaceBits(Block bits) {
 }
 
 bool TPackedDIB::ReadFromBitmap(const platform::Bitmap& bitmap, int bitCount) {
-  if (!KnownBitCount(static_cast<uint32_t>(bitCount)) || bitCount == 2 || bitmap.Empty())
+  if (!platform::IsDibBitCount(static_cast<uint32_t>(bitCount)) || bitCount == 2 || bitmap.Empty())
     return false;
   if (!Empty()) Release();
   BITMAPINFOHEADER h{};
@@ -552,18 +542,6 @@ void TPackedDIB::DrawToBitmap(platform::Bitmap& bitmap) const {
   platform::DibView view{Info, ColorTable(), {Bits, static_cast<size_t>(BitsSize)}};
   // A format the surface cannot draw leaves it black at the picture's size.
   if (!platform::DrawDib(bitmap, view, Width, Height)) bitmap.SetSize(Width, Height);
-}
-
-bool AttachPackedDIB(TPackedDIB& picture, std::span<uint8_t> block) {
-  if (block.size() < kInfoHeaderSize) return false;
-  TPackedDIB attached;
-  if (!attached.Attach(reinterpret_cast<BITMAPINFOHEADER*>(block.data()))) return false;
-  if (static_cast<uint64_t>(attached.InfoSize) + attached.BitsSize > block.size()) {
-    attached.Detach();
-    return false;
-  }
-  picture = std::move(attached);
-  return true;
 }
 
 }  // namespace image

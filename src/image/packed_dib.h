@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,15 +27,6 @@ Block AllocateUnfilledBlock(size_t bytes);
 uint32_t ColorCount(uint32_t bitCount);
 // Bytes per DIB row: whole 32-bit words.
 int32_t RowStride(int32_t width, uint32_t bitCount);
-
-// A file that cannot be opened, read or written.
-class FileError : public std::runtime_error {
- public:
-  explicit FileError(const std::string& what) : std::runtime_error(what) {}
-};
-// Whole-file reads and writes; both throw FileError.
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 
 // How a picture's pixel block came to be.
 enum class TPixelSource {
@@ -83,12 +73,12 @@ struct TPackedDIB {
   platform::RGBQUAD* Colors() const;
   std::span<const platform::RGBQUAD> ColorTable() const;
 
-  // BMP file data. Requires "BM"; honours the pixel offset; accepts V4/V5 headers (kept as 40-byte
-  // headers), top-down rows (turned bottom-up), RLE4/RLE8 (decoded) and the standard bit-field
-  // masks (read as the plain layout). Bytes missing at the end read as zero. Releases first.
-  // The pixels go into spare's block when it has the size they need.
+  // BMP file data. Requires "BM"; honours the pixel offset; accepts OS/2 and V4/V5 headers (kept
+  // as 40-byte headers), top-down rows (turned bottom-up), RLE4/RLE8 (decoded) and the standard
+  // bit-field masks (read as the plain layout). Bytes missing at the end read as zero. Releases
+  // first. The pixels go into spare's block when it has the size they need.
   bool LoadFromStream(std::span<const uint8_t> data, TSpareBlock spare = {});
-  // Throws FileError when the file cannot be read; the record is then unchanged.
+  // Throws platform::FileError when the file cannot be read; the record is then unchanged.
   bool LoadFromFile(const std::string& name);
   // The same, telling whether the pixel block holds the file's rows as they were read (FileRows)
   // or had to be decoded (Decoded); None when the file is refused. The pixels go into spare's
@@ -96,13 +86,13 @@ struct TPackedDIB {
   TPixelSource LoadBmpFile(const std::string& name, TSpareBlock spare = {});
   // An uncompressed BMP file; false (nothing written) for an empty record.
   bool SaveToStream(std::vector<uint8_t>& out) const;
-  // Throws FileError when the file cannot be written; false for an empty record.
+  // Throws platform::FileError when the file cannot be written; false for an empty record.
   bool SaveToFile(const std::string& name) const;
 
-  // Borrows a packed DIB (info header, colour table, pixels in one block) that another service
-  // owns; a colours-used field of 0 is set in place. Sizes in the header are trusted: the caller
-  // guarantees the block holds the pixels. False for null or an unusable header.
-  bool Attach(platform::BITMAPINFOHEADER* packed);
+  // Borrows a packed DIB (info header, colour table, pixels in one block, as the AVI frame getter
+  // hands it out) that another service owns; a colours-used field of 0 is set in place. False,
+  // with nothing attached, for an unusable header or a block shorter than its header says.
+  bool Attach(std::span<uint8_t> packed);
   // Forgets borrowed memory without freeing it.
   void Detach();
   // Frees owned memory (an attached picture is only forgotten).
@@ -127,9 +117,5 @@ struct TPackedDIB {
   Block ownedBits_;
   bool attached_ = false;
 };
-
-// A packed DIB block as the AVI frame getter hands it out, attached to picture; false (and
-// nothing attached) when the block is shorter than its header says.
-bool AttachPackedDIB(TPackedDIB& picture, std::span<uint8_t> block);
 
 }  // namespace image

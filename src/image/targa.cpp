@@ -169,7 +169,7 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile) {
 
   const size_t pixelBytes = h.pixelDepth / 8;
   const size_t storedRow = h.pixelDepth == 1 ? (width + 7) / 8 : width * pixelBytes;
-  const size_t stride = bmp_detail::RowStride(width, h.pixelDepth);
+  const size_t stride = platform::DibRowBytes(width, h.pixelDepth);
   const uint64_t bitsSize = uint64_t{stride} * height;  // both factors below 2^18
   if (bitsSize > platform::kMaxPixelBlockBytes) return false;
   const uint32_t entries = h.pixelDepth == 1 ? 2 : h.pixelDepth == 8 ? 256 : 0;

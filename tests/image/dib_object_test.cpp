@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "image/temp_files.h"
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "support/bmp_fixtures.h"
 #include "support/image_objects.h"
@@ -73,8 +74,8 @@ TEST(DIBObject, LoadChoosesByExtensionInUpperCase) {
   ASSERT_TRUE(obj.Load(dir.File("b.tga")));
   EXPECT_EQ(obj.Image.Width, 2);
   EXPECT_EQ(obj.Image.RowTable[1][0], 0x60);
-  EXPECT_THROW(obj.Load(dir.File("missing.bmp")), image::FileError);
-  EXPECT_THROW(obj.Load(dir.File("missing.TGA")), image::FileError);
+  EXPECT_THROW(obj.Load(dir.File("missing.bmp")), platform::FileError);
+  EXPECT_THROW(obj.Load(dir.File("missing.TGA")), platform::FileError);
 }
 
 TEST(DIBObject, JpegLoadShowsItsStatus) {
@@ -311,7 +312,8 @@ TEST(ConvertImageFile, EveryPairOfExtensions) {
 
   EXPECT_FALSE(convert(dir.File("missing.jpg"), dir.File("m.bmp")));
   EXPECT_FALSE(platform::FileExists(dir.File("m.bmp")));
-  EXPECT_THROW(image::CopyImageFile(dir.File("missing.gif"), dir.File("m.gif")), image::FileError);
+  EXPECT_THROW(image::CopyImageFile(dir.File("missing.gif"), dir.File("m.gif")),
+               platform::FileError);
 }
 
 TEST(ShowStatus, SetsAndRepaintsWhenThereIsAControl) {

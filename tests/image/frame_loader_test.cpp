@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/base/files.h"
 #include "support/bmp_fixtures.h"
 #include "support/test_support.h"
 
@@ -120,7 +121,7 @@ TEST(FrameLoader, OnlyAFileThatAlreadyHoldsTheFrameKeepsItsRowsAndEveryFormGives
   EXPECT_EQ(image::LoadFramePicture(dir.File("bottom-up.gif"), {}, 24, w, h, surface, picture),
             TPixelSource::None);
   EXPECT_EQ(picture.Width, kW);  // kept
-  EXPECT_THROW(image::LoadPictureFile(dir.File("missing.bmp"), {}, picture), image::FileError);
+  EXPECT_THROW(image::LoadPictureFile(dir.File("missing.bmp"), {}, picture), platform::FileError);
   EXPECT_EQ(image::LoadPictureFile(dir.File("missing.jpg"), {}, picture), TPixelSource::None);
 }
 

@@ -5,6 +5,7 @@
 
 #include "image/jpeg.h"
 #include "image/jpeg_test_support.h"
+#include "support/bmp_fixtures.h"
 #include "support/test_support.h"
 
 using image::EncodeJPEGFile;
@@ -187,6 +188,124 @@ TEST(JPEGEncode, TopDownBitmapsAndResolution) {
   EXPECT_EQ(jpeg[16] << 8 | jpeg[17], 28);
 }
 
+// A picture of w x h pixels as stored rows (bottom row first unless topDown), padded to whole
+// words: 24-bit colours, or 8-bit indexes below `colours`.
+Bytes StoredRows(int w, int h, int bits, bool topDown, int colours = 256) {
+  const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
+  Bytes rows(stride * h, 0);
+  for (int y = 0; y < h; ++y) {  // y counts from the top
+    uint8_t* row = rows.data() + (topDown ? y : h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) {
+      if (bits == 8) {
+        row[x] = static_cast<uint8_t>((x * 7 + y * 3) % colours);
+      } else {
+        row[3 * x] = static_cast<uint8_t>(x * 255 / w);
+        row[3 * x + 1] = static_cast<uint8_t>(y * 255 / h);
+        row[3 * x + 2] = static_cast<uint8_t>((x * y) ^ 0x5A);
+      }
+    }
+  }
+  return rows;
+}
+
+std::vector<uint32_t> Colours(int n) {
+  std::vector<uint32_t> table;
+  for (int i = 0; i < n; ++i) table.push_back(static_cast<uint32_t>(i * 0x0A1B2C ^ 0x3F00F0));
+  return table;
+}
+
+// RLE8 data of bottom-up 8-bit rows: one run per pixel, an end of line per row.
+Bytes Rle8(const Bytes& rows, int w, int h) {
+  const size_t stride = (size_t(w) + 3) / 4 * 4;
+  Bytes out;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) out.insert(out.end(), {1, rows[y * stride + x]});
+    out.insert(out.end(), {0, 0});
+  }
+  out.insert(out.end(), {0, 1});
+  return out;
+}
+
+// Every layout the image loader reads encodes to the very JPEG of its plain form: 40-byte header,
+// bottom-up rows, pixels right behind the colour table.
+TEST(JPEGEncode, EveryLayoutTheLoaderReadsEncodesLikeItsPlainForm) {
+  constexpr int w = 23, h = 11;
+  using fixtures::BmpSpec;
+  const BmpSpec plain24{.width = w, .height = h, .pixels = StoredRows(w, h, 24, false)};
+  const BmpSpec plain8{.width = w,
+                       .height = h,
+                       .bitCount = 8,
+                       .table = Colours(256),
+                       .pixels = StoredRows(w, h, 8, false)};
+  auto change = [](BmpSpec s, auto f) {
+    f(s);
+    return s;
+  };
+  auto topDown = [](int bits) {
+    return [bits](BmpSpec& s) {
+      s.height = -h;
+      s.pixels = StoredRows(w, h, bits, true);
+    };
+  };
+  const Bytes short24 = fixtures::MakeBmp(plain24);
+  Bytes zeroFilled24 = short24;
+  std::fill(zeroFilled24.end() - 100, zeroFilled24.end(), 0);
+  Bytes offsetInTable = fixtures::MakeBmp(plain8);
+  offsetInTable[10] = 60;
+  offsetInTable[11] = 0;
+  BmpSpec few = plain8;
+  few.colorsUsed = 40;
+  few.table = Colours(40);
+  few.pixels = StoredRows(w, h, 8, false, 40);
+  struct Case {
+    const char* name;
+    Bytes bmp;
+    Bytes plain;
+  };
+  const Case cases[] = {
+      {"V5 header, 24 bits",
+       fixtures::MakeBmp(change(plain24, [](BmpSpec& s) { s.headerSize = 124; })),
+       fixtures::MakeBmp(plain24)},
+      {"V5 header, 8 bits",
+       fixtures::MakeBmp(change(plain8, [](BmpSpec& s) { s.headerSize = 124; })),
+       fixtures::MakeBmp(plain8)},
+      {"V4 header", fixtures::MakeBmp(change(plain24, [](BmpSpec& s) { s.headerSize = 108; })),
+       fixtures::MakeBmp(plain24)},
+      {"top-down, 8 bits", fixtures::MakeBmp(change(plain8, topDown(8))),
+       fixtures::MakeBmp(plain8)},
+      {"top-down V5 header",
+       fixtures::MakeBmp(change(plain24,
+                                [&](BmpSpec& s) {
+                                  topDown(24)(s);
+                                  s.headerSize = 124;
+                                })),
+       fixtures::MakeBmp(plain24)},
+      {"RLE8",
+       fixtures::MakeBmp(change(plain8,
+                                [](BmpSpec& s) {
+                                  s.compression = platform::BI_RLE8;
+                                  s.pixels = Rle8(s.pixels, w, h);
+                                })),
+       fixtures::MakeBmp(plain8)},
+      {"pixels behind a gap",
+       fixtures::MakeBmp(change(plain8, [](BmpSpec& s) { s.gap.assign(10, 0xEE); })),
+       fixtures::MakeBmp(plain8)},
+      {"pixel offset inside the table, which is passed over", offsetInTable,
+       fixtures::MakeBmp(plain8)},
+      {"40 of 256 colours", fixtures::MakeBmp(few),
+       fixtures::MakeBmp(change(plain8, [&](BmpSpec& s) { s.pixels = few.pixels; }))},
+      {"pixels cut short read as zero", Bytes(short24.begin(), short24.end() - 100), zeroFilled24},
+  };
+  const TJPEGEncodeSettings settings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes plain, jpeg;
+    ASSERT_TRUE(EncodeJPEGStream(c.plain, plain, settings));
+    ASSERT_TRUE(EncodeJPEGStream(c.bmp, jpeg, settings));
+    EXPECT_TRUE(jpeg == plain);
+  }
+}
+
 TEST(JPEGEncode, RefusesBitmapsItDoesNotRead) {
   const Bytes good = MakeBmp(9, 5, 24);
   const Bytes mapped = MakeBmp(9, 5, 8);
@@ -204,15 +323,25 @@ TEST(JPEGEncode, RefusesBitmapsItDoesNotRead) {
       {"not BM", with(good, 0, {'M', 'B'})},
       {"4 bits", with(good, 28, {4})},
       {"32 bits", with(good, 28, {32})},
-      {"RLE8", with(mapped, 30, {1})},
+      {"RLE4, which decodes to 4 bits", fixtures::MakeBmp({.width = 2,
+                                                           .height = 1,
+                                                           .bitCount = 4,
+                                                           .compression = platform::BI_RLE4,
+                                                           .table = std::vector<uint32_t>(16),
+                                                           .pixels = {2, 0x12, 0, 1}})},
+      {"16-bit bit fields",
+       fixtures::MakeBmp({.width = 2,
+                          .height = 1,
+                          .bitCount = 16,
+                          .compression = platform::BI_BITFIELDS,
+                          .extra = {0, 0x7C, 0, 0, 0xE0, 3, 0, 0, 0x1F, 0, 0, 0},
+                          .pixels = {1, 2, 3, 4}})},
+      {"24 bits with bit fields", with(good, 30, {platform::BI_BITFIELDS})},
+      {"JPEG inside", with(good, 30, {4})},
       {"two planes", with(good, 26, {2})},
-      {"header size 50", with(good, 14, {50})},
-      {"header size 108", with(good, 14, {108})},
       {"header size 11", with(good, 14, {11})},
+      {"header size 39", with(good, 14, {39})},
       {"301 colours", with(mapped, 46, {0x2D, 0x01})},
-      {"pixels inside the map", with(mapped, 10, {60})},
-      {"pixels cut short", Bytes(good.begin(), good.end() - 1)},
-      {"map cut short", Bytes(mapped.begin(), mapped.begin() + 300)},
       {"index beyond the map", with(mapped, 46, {16})},  // 16 colours, pixels use more
       {"zero width", with(good, 18, {0, 0, 0, 0})},
       {"width beyond the limit", with(good, 18, {0x01, 0x90, 0x00, 0x00})},

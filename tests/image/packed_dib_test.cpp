@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "support/bmp_fixtures.h"
 #include "support/test_support.h"
@@ -142,6 +143,50 @@ TEST(PackedDIB, MendedHeaderForms) {
   }
 }
 
+// An OS/2 file: 12-byte header with 16-bit sizes and 3-byte colour table entries.
+std::vector<uint8_t> CoreBmp(uint16_t width, uint16_t height, uint16_t bitCount,
+                             const std::vector<uint32_t>& table,
+                             const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> v = {'B', 'M'};
+  fixtures::Put32(v, 0);
+  fixtures::Put32(v, 0);
+  fixtures::Put32(v, static_cast<uint32_t>(26 + 3 * table.size()));
+  fixtures::Put32(v, 12);
+  for (uint16_t x : {width, height, uint16_t{1}, bitCount}) fixtures::Put16(v, x);
+  for (uint32_t c : table)
+    for (int i = 0; i < 3; ++i) v.push_back(static_cast<uint8_t>(c >> (8 * i)));
+  v.insert(v.end(), pixels.begin(), pixels.end());
+  return v;
+}
+
+TEST(PackedDIB, OS2HeadersLoadLikeTheirWindowsTwins) {
+  std::vector<uint32_t> grey(256);
+  for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101 ^ 0x00FF00;
+  const std::vector<uint8_t> mapped = {1, 200, 0, 0, 255, 3, 0, 0};
+  const std::vector<uint8_t> rgb = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> os2;
+    BmpSpec twin;
+  } cases[] = {
+      {"8 bits", CoreBmp(2, 2, 8, grey, mapped),
+       BmpSpec{.width = 2, .height = 2, .bitCount = 8, .table = grey, .pixels = mapped}},
+      {"24 bits", CoreBmp(2, 2, 24, {}, rgb), BmpSpec{.width = 2, .height = 2, .pixels = rgb}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPackedDIB a, b;
+    ASSERT_TRUE(a.LoadFromStream(c.os2));
+    ASSERT_TRUE(b.LoadFromStream(MakeBmp(c.twin)));
+    ExpectConsistent(a);
+    EXPECT_EQ(a.Info->biSize, 40u);
+    std::vector<uint8_t> savedA, savedB;
+    ASSERT_TRUE(a.SaveToStream(savedA));
+    ASSERT_TRUE(b.SaveToStream(savedB));
+    EXPECT_EQ(savedA, savedB);
+  }
+}
+
 TEST(PackedDIB, RunLengthPicturesAreDecoded) {
   BmpSpec s;
   s.width = 6;
@@ -234,7 +279,7 @@ TEST(PackedDIB, RefusedHeadersLeaveTheRecordEmpty) {
   });
   add("bit count 7", [](BmpSpec& s) { s.bitCount = 7; });
   add("RLE8 at 24 bits", [](BmpSpec& s) { s.compression = platform::BI_RLE8; });
-  add("core header", [](BmpSpec& s) { s.headerSize = 12; });
+  add("header of 16 bytes", [](BmpSpec& s) { s.headerSize = 16; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPackedDIB p;
@@ -300,7 +345,7 @@ TEST(PackedDIB, AttachBorrowsAndCompletesTheColourCount) {
   std::memcpy(frame.data(), &h, sizeof h);
   frame[1064] = 77;
   TPackedDIB p;
-  ASSERT_TRUE(image::AttachPackedDIB(p, frame));
+  ASSERT_TRUE(p.Attach(frame));
   ExpectConsistent(p);
   EXPECT_TRUE(p.Attached());
   EXPECT_EQ(p.ColorsUsed, 256u);
@@ -315,9 +360,9 @@ TEST(PackedDIB, AttachBorrowsAndCompletesTheColourCount) {
 
   // A block shorter than its header says is refused.
   std::vector<uint8_t> shortFrame(frame.begin(), frame.end() - 1);
-  EXPECT_FALSE(image::AttachPackedDIB(p, shortFrame));
+  EXPECT_FALSE(p.Attach(shortFrame));
   EXPECT_TRUE(p.Empty());
-  EXPECT_FALSE(p.Attach(nullptr));
+  EXPECT_FALSE(p.Attach({}));
 }
 
 TEST(PackedDIB, ReadFromBitmapBlockLayout) {
@@ -360,10 +405,10 @@ TEST(PackedDIB, FilesRoundTripAndMissingFilesThrow) {
   EXPECT_EQ(std::vector<uint8_t>(q.Bits, q.Bits + q.BitsSize),
             std::vector<uint8_t>(p.Bits, p.Bits + p.BitsSize));
   EXPECT_EQ(q.ColorsUsed, 16u);
-  EXPECT_THROW(q.LoadFromFile(dir.File("missing.bmp")), image::FileError);
-  EXPECT_THROW(q.LoadFromFile(dir.Path()), image::FileError);
+  EXPECT_THROW(q.LoadFromFile(dir.File("missing.bmp")), platform::FileError);
+  EXPECT_THROW(q.LoadFromFile(dir.Path()), platform::FileError);
   EXPECT_EQ(q.Width, 3);  // unchanged
-  EXPECT_THROW(p.SaveToFile(dir.File("no/such/folder.bmp")), image::FileError);
+  EXPECT_THROW(p.SaveToFile(dir.File("no/such/folder.bmp")), platform::FileError);
   TPackedDIB empty;
   EXPECT_FALSE(empty.SaveToFile(dir.File("empty.bmp")));
   EXPECT_FALSE(platform::FileExists(dir.File("empty.bmp")));
@@ -396,9 +441,14 @@ TEST(PackedDIB, DrawToBitmapShowsThePictureAtItsSizeWithItsPalette) {
 }
 
 TEST(PackedDIB, FilesLoadAsTheirBytesDoInMemory) {
-  // Valid seeds and mutations of them, some past the first 4 KiB a file read starts with.
+  // Valid seeds, each with how a file's pixels must arrive, and mutations of them; some pixels
+  // lie past the first 4 KiB a file read starts with.
   testing_support::TempDir dir;
-  std::vector<std::vector<uint8_t>> seeds;
+  struct Seed {
+    std::vector<uint8_t> bytes;
+    image::TPixelSource source;
+  };
+  std::vector<Seed> seeds;
   for (auto [bits, width, height] :
        {std::tuple{24, 7, 5}, std::tuple{24, 40, 40}, std::tuple{8, 70, 60}, std::tuple{1, 9, 3}}) {
     BmpSpec s;
@@ -408,18 +458,22 @@ TEST(PackedDIB, FilesLoadAsTheirBytesDoInMemory) {
     if (bits <= 8) s.table.assign(image::ColorCount(bits), 0x808080);
     s.pixels.resize(static_cast<size_t>(image::RowStride(width, bits)) * height);
     for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = static_cast<uint8_t>(i * 7);
-    seeds.push_back(MakeBmp(s));
+    seeds.push_back({MakeBmp(s), image::TPixelSource::FileRows});
     s.height = -height;
-    seeds.push_back(MakeBmp(s));
+    seeds.push_back({MakeBmp(s), image::TPixelSource::Decoded});
     s.height = height;
     s.gap.assign(4000, 0xEE);  // the pixels start beyond the first read
-    seeds.push_back(MakeBmp(s));
+    seeds.push_back({MakeBmp(s), image::TPixelSource::FileRows});
   }
+  seeds.push_back(
+      {CoreBmp(40, 40, 8, std::vector<uint32_t>(256, 0x123456), std::vector<uint8_t>(40 * 40, 9)),
+       image::TPixelSource::FileRows});
   std::mt19937 rng(99);
   const std::string path = dir.File("m.bmp");
   for (int round = 0; round < 600; ++round) {
-    std::vector<uint8_t> bytes = seeds[round % seeds.size()];
-    if (round >= static_cast<int>(seeds.size())) {
+    const bool mutated = round >= static_cast<int>(seeds.size());
+    std::vector<uint8_t> bytes = seeds[round % seeds.size()].bytes;
+    if (mutated) {
       const int edits = static_cast<int>(rng() % 4);
       for (int e = 0; e < edits; ++e) bytes[rng() % 60] = static_cast<uint8_t>(rng());
       if (rng() % 3 == 0) bytes.resize(rng() % bytes.size());
@@ -438,11 +492,8 @@ TEST(PackedDIB, FilesLoadAsTheirBytesDoInMemory) {
     EXPECT_EQ(std::memcmp(file.Info, memory.Info, static_cast<size_t>(file.InfoSize)), 0) << round;
     ASSERT_EQ(file.BitsSize, memory.BitsSize) << round;
     EXPECT_EQ(std::memcmp(file.Bits, memory.Bits, static_cast<size_t>(file.BitsSize)), 0) << round;
-    if (round <
-        static_cast<int>(seeds.size())) {  // unmutated: the second of each three is top-down
-      EXPECT_EQ(source,
-                round % 3 == 1 ? image::TPixelSource::Decoded : image::TPixelSource::FileRows)
-          << round;
+    if (!mutated) {
+      EXPECT_EQ(source, seeds[static_cast<size_t>(round)].source) << round;
     }
   }
 }

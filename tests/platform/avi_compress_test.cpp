@@ -25,13 +25,14 @@ HRESULT WriteCompressed(const std::string& path, const char* code, int w, int h,
                         uint32_t writeFlags = AVIIF_KEYFRAME) {
   NewVideoAvi avi(path, w, h);
   HRESULT hr = avi.result;
-  PAVISTREAM compressed = nullptr;
+  AviStreamRef owner;
   AVICOMPRESSOPTIONS opts;
   opts.fccType = streamtypeVIDEO;
   opts.fccHandler = mmioStringToFOURCC(code);
   opts.dwQuality = 9000;
   opts.dwFlags = 0x10000;
-  if (hr == AVIERR_OK) hr = AVIMakeCompressedStream(&compressed, avi.plain, &opts, nullptr);
+  if (hr == AVIERR_OK) hr = AVIMakeCompressedStream(owner.put(), avi.plain, &opts, nullptr);
+  PAVISTREAM compressed = owner.get();
   if (hr == AVIERR_OK) hr = SetFormat(compressed, 0, Format(w, h, bits));
   for (size_t i = 0; hr == AVIERR_OK && i < positions.size(); ++i) {
     if (positions[i] == paletteAt) {
@@ -43,7 +44,6 @@ HRESULT WriteCompressed(const std::string& path, const char* code, int w, int h,
                      i == 0 ? AVIIF_KEYFRAME : writeFlags, &written);
     if (hr == AVIERR_OK && written <= 0) hr = AVIERR_ERROR;
   }
-  if (compressed) AVIStreamRelease(compressed);
   return hr;
 }
 
@@ -170,9 +170,10 @@ TEST(AviCompressStream, ARefusalCarriesTheCodecsReason) {
   }
   NewVideoAvi avi(dir.File("later.avi"), 16, 8);
   ASSERT_EQ(avi.result, AVIERR_OK);
-  PAVISTREAM compressed = nullptr;
+  AviStreamRef owner;
   std::string reason = "left from before";
-  ASSERT_EQ(AVIMakeCompressedStream(&compressed, avi.plain, &opts, nullptr, &reason), AVIERR_OK);
+  ASSERT_EQ(AVIMakeCompressedStream(owner.put(), avi.plain, &opts, nullptr, &reason), AVIERR_OK);
+  PAVISTREAM compressed = owner.get();
   EXPECT_EQ(reason, "");
   EXPECT_EQ(compressed->LastError(), "");
   EXPECT_EQ(SetFormat(compressed, 0, Format(17, 9, 24)), AVIERR_UNSUPPORTED);
@@ -180,17 +181,17 @@ TEST(AviCompressStream, ARefusalCarriesTheCodecsReason) {
   EXPECT_EQ(said.substr(0, said.find('\n')), refused);
   EXPECT_EQ(SetFormat(compressed, 0, Format(16, 8, 24)), AVIERR_OK);
   EXPECT_EQ(compressed->LastError(), "");
-  AVIStreamRelease(compressed);
 }
 
 TEST(AviCompressStream, WritingBeforeTheFormatOrWithShortPicturesFails) {
   testing_support::TempDir dir;
   NewVideoAvi avi(dir.File("x.avi"), 0, 0);
   ASSERT_EQ(avi.result, AVIERR_OK);
-  PAVISTREAM plain = avi.plain, compressed = nullptr;
+  AviStreamRef owner;
   AVICOMPRESSOPTIONS opts;
   opts.fccHandler = mmioStringToFOURCC("MJPG");
-  ASSERT_EQ(AVIMakeCompressedStream(&compressed, plain, &opts, nullptr), AVIERR_OK);
+  ASSERT_EQ(AVIMakeCompressedStream(owner.put(), avi.plain, &opts, nullptr), AVIERR_OK);
+  PAVISTREAM compressed = owner.get();
   const auto px = Pixels(32, 32, 24);
   EXPECT_NE(AVIStreamWrite(compressed, 0, 1, px.data(), static_cast<int32_t>(px.size()), 0, nullptr,
                            nullptr),
@@ -202,7 +203,6 @@ TEST(AviCompressStream, WritingBeforeTheFormatOrWithShortPicturesFails) {
   AVISTREAMINFO got;
   ASSERT_EQ(AVIStreamInfo(compressed, &got), AVIERR_OK);
   EXPECT_EQ(got.fccHandler, mmioStringToFOURCC("MJPG"));
-  AVIStreamRelease(compressed);
 }
 
 // Every compressor of the list writes files that ffmpeg reads back whole.

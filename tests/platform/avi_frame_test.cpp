@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "platform/avifile/avifile.h"
@@ -47,18 +48,15 @@ struct Source {
 class AviFrameFromFfmpeg : public ::testing::TestWithParam<Source> {};
 
 struct Reader {
-  PAVIFILE file = nullptr;
-  PAVISTREAM video = nullptr;
-  PGETFRAME frames = nullptr;
+  AviFileRef file;
+  AviStreamRef video;
+  std::unique_ptr<GetFrame> getter;
+  GetFrame* frames = nullptr;  // the getter, borrowed
   explicit Reader(const std::string& path) {
-    if (AVIFileOpen(&file, path, OF_READ) != AVIERR_OK) return;
-    if (AVIFileGetStream(file, &video, streamtypeVIDEO, 0) != AVIERR_OK) return;
-    frames = AVIStreamGetFrameOpen(video, nullptr);
-  }
-  ~Reader() {
-    if (frames) AVIStreamGetFrameClose(frames);
-    if (video) AVIStreamRelease(video);
-    if (file) AVIFileRelease(file);
+    if (AVIFileOpen(file.put(), path, OF_READ) != AVIERR_OK) return;
+    if (AVIFileGetStream(file.get(), video.put(), streamtypeVIDEO, 0) != AVIERR_OK) return;
+    getter = AVIStreamGetFrameOpen(video.get(), nullptr);
+    frames = getter.get();
   }
 };
 
@@ -83,12 +81,12 @@ TEST_P(AviFrameFromFfmpeg, FramesAreFfmpegsPictures) {
 
   Reader r(path);
   ASSERT_NE(r.frames, nullptr) << s.name;
-  ASSERT_EQ(AVIStreamLength(r.video), 12);
+  ASSERT_EQ(AVIStreamLength(r.video.get()), 12);
   std::vector<int> order;
   for (int i = 0; i < 12; ++i) order.push_back(i);
   for (int i : {11, 0, 7, 3, 3, 9, 1, 10}) order.push_back(i);
   for (int n : order) {
-    const void* dib = AVIStreamGetFrame(r.frames, n);
+    const void* dib = AVIStreamGetFrame(r.frames, n).data();
     ASSERT_NE(dib, nullptr) << s.name << " frame " << n;
     const BITMAPINFOHEADER bi = HeaderOf(dib);
     EXPECT_EQ(bi.biBitCount, s.bits);
@@ -98,8 +96,8 @@ TEST_P(AviFrameFromFfmpeg, FramesAreFfmpegsPictures) {
     EXPECT_LE(DifferenceToBgr(static_cast<const uint8_t*>(dib), expected[n]), s.tolerance)
         << s.name << " frame " << n;
   }
-  EXPECT_EQ(AVIStreamGetFrame(r.frames, 12), nullptr);
-  EXPECT_EQ(AVIStreamGetFrame(r.frames, -1), nullptr);
+  EXPECT_TRUE(AVIStreamGetFrame(r.frames, 12).empty());
+  EXPECT_TRUE(AVIStreamGetFrame(r.frames, -1).empty());
 }
 
 // The same conversion to BGR as ffmpeg's; a little room for rounding in the YUV codecs.
@@ -135,7 +133,7 @@ TEST(AviFrame, UncompressedFramesKeepTheirFormat) {
       }
       Reader r(path);
       ASSERT_NE(r.frames, nullptr) << bits;
-      const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(r.frames, 0));
+      const uint8_t* dib = AVIStreamGetFrame(r.frames, 0).data();
       ASSERT_NE(dib, nullptr) << bits;
       const BITMAPINFOHEADER got = HeaderOf(dib);
       EXPECT_EQ(got.biBitCount, bits);
@@ -165,11 +163,13 @@ TEST(AviFrame, EmptyFramesAndPaletteChanges) {
       NewVideoAvi avi(path, w, h, 5);
       ASSERT_EQ(avi.result, AVIERR_OK);
       PAVISTREAM s = avi.plain;
+      AviStreamRef compressed;
       if (*code) {
         AVICOMPRESSOPTIONS o;
         o.fccHandler = mmioStringToFOURCC(code);
         o.dwQuality = 10000;
-        ASSERT_EQ(AVIMakeCompressedStream(&s, avi.plain, &o, nullptr), AVIERR_OK);
+        ASSERT_EQ(AVIMakeCompressedStream(compressed.put(), avi.plain, &o, nullptr), AVIERR_OK);
+        s = compressed.get();
       }
       ASSERT_EQ(SetFormat(s, 0, first), AVIERR_OK);
       ASSERT_EQ(WriteSample(s, 0, Pixels(w, h, 8, 0), AVIIF_KEYFRAME), AVIERR_OK);
@@ -178,18 +178,17 @@ TEST(AviFrame, EmptyFramesAndPaletteChanges) {
         ASSERT_EQ(SetFormat(s, 2, second), AVIERR_OK);
       }
       ASSERT_EQ(WriteSample(s, 4, Pixels(w, h, 8, 1), 0), AVIERR_OK);
-      if (s != avi.plain) AVIStreamRelease(s);
     }
     Reader r(path);
     ASSERT_NE(r.frames, nullptr);
-    ASSERT_EQ(AVIStreamLength(r.video), 5);
+    ASSERT_EQ(AVIStreamLength(r.video.get()), 5);
     const auto a = Pixels(w, h, 8, 0), b = Pixels(w, h, 8, 1);
     const double tol = *code ? 12 : 0;
     const std::vector<uint8_t>* formats[5] = {&first, &first, &second, &second, &second};
     if (*code) formats[2] = formats[3] = formats[4] = &first;
     const std::vector<uint8_t>* pictures[5] = {&a, &a, &a, &a, &b};
     for (int n : {0, 1, 2, 3, 4, 2, 0}) {
-      const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(r.frames, n));
+      const uint8_t* dib = AVIStreamGetFrame(r.frames, n).data();
       ASSERT_NE(dib, nullptr) << code << " " << n;
       EXPECT_LE(MeanDifference(dib, *formats[n], pictures[n]->data()), tol)
           << code << " frame " << n;
@@ -215,7 +214,7 @@ TEST(AviFrame, RunLengthFramesComeOutWithTheirPalette) {
   }
   Reader r(path);
   ASSERT_NE(r.frames, nullptr);
-  const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(r.frames, 0));
+  const uint8_t* dib = AVIStreamGetFrame(r.frames, 0).data();
   ASSERT_NE(dib, nullptr);
   const BITMAPINFOHEADER got = HeaderOf(dib);
   ASSERT_TRUE(got.biBitCount == 8 || got.biBitCount == 24);
@@ -254,23 +253,20 @@ TEST(AviFrame, DamagedSamplesAreSurvived) {
       // Leave the headers (first 4 KiB) alone so the file still opens; spoil the samples.
       for (size_t i = 4096 + rng() % 50; i + 4096 < bad.size(); i += 20 + rng() % 60)
         bad[i] = static_cast<char>(rng());
-      PAVIFILE f = nullptr;
-      if (AVIFileOpenMemory(&f, bad) != AVIERR_OK) continue;
-      PAVISTREAM v = nullptr;
-      if (AVIFileGetStream(f, &v, streamtypeVIDEO, 0) == AVIERR_OK) {
-        if (PGETFRAME g = AVIStreamGetFrameOpen(v, nullptr)) {
+      AviFileRef f;
+      if (AVIFileOpenMemory(f.put(), bad) != AVIERR_OK) continue;
+      AviStreamRef v;
+      if (AVIFileGetStream(f.get(), v.put(), streamtypeVIDEO, 0) == AVIERR_OK) {
+        if (std::unique_ptr<GetFrame> g = AVIStreamGetFrameOpen(v.get(), nullptr)) {
           for (int n : {0, 1, 2, 5, 11, 3, 8}) {
-            const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(g, n));
+            const uint8_t* dib = AVIStreamGetFrame(g.get(), n).data();
             if (!dib) continue;
             const BITMAPINFOHEADER bi = HeaderOf(dib);
             EXPECT_EQ(bi.biWidth, 64) << args[1];
             EXPECT_EQ(bi.biHeight, 48) << args[1];
           }
-          AVIStreamGetFrameClose(g);
         }
-        AVIStreamRelease(v);
       }
-      AVIFileRelease(f);
     }
   }
 }
@@ -292,7 +288,6 @@ TEST(AviFrame, OpenRefusesWhatItCannotDecode) {
   ASSERT_NE(r.video, nullptr);
   EXPECT_EQ(r.frames, nullptr);
   BITMAPINFOHEADER wanted{};
-  EXPECT_EQ(AVIStreamGetFrameOpen(r.video, &wanted), nullptr);
-  EXPECT_EQ(AVIStreamGetFrame(nullptr, 0), nullptr);
-  EXPECT_EQ(AVIStreamGetFrameClose(nullptr), AVIERR_BADHANDLE);
+  EXPECT_EQ(AVIStreamGetFrameOpen(r.video.get(), &wanted), nullptr);
+  EXPECT_TRUE(AVIStreamGetFrame(nullptr, 0).empty());
 }

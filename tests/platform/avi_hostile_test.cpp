@@ -17,12 +17,12 @@ HRESULT Exercise(const std::string& bytes) {
     EXPECT_EQ(raw, nullptr);
     return r;
   }
-  FilePtr f(raw);
+  AviFileRef f(raw);
   AVIFILEINFO fi;
   EXPECT_EQ(AVIFileInfo(f.get(), &fi), AVIERR_OK);
   const uint64_t limit = bytes.size();
   for (int n = 0; n < kMaxAviStreams; ++n) {
-    StreamPtr s = GetStream(f.get(), 0, n);
+    AviStreamRef s = GetStream(f.get(), 0, n);
     if (!s) break;
     AVISTREAMINFO info;
     EXPECT_EQ(AVIStreamInfo(s.get(), &info), AVIERR_OK);
@@ -88,8 +88,8 @@ std::string NormalStreams() {
 TEST(AviHostileInput, TheFixtureItselfReadsWhole) {
   PAVIFILE raw = nullptr;
   ASSERT_EQ(AVIFileOpenMemory(&raw, SmallAvi(NormalStreams())), AVIERR_OK);
-  FilePtr f(raw);
-  StreamPtr v = GetStream(f.get(), streamtypeVIDEO), a = GetStream(f.get(), streamtypeAUDIO);
+  AviFileRef f(raw);
+  AviStreamRef v = GetStream(f.get(), streamtypeVIDEO), a = GetStream(f.get(), streamtypeAUDIO);
   ASSERT_TRUE(v && a);
   EXPECT_EQ(AVIStreamLength(v.get()), 2);
   EXPECT_EQ(AVIStreamLength(a.get()), 4);
@@ -163,8 +163,8 @@ TEST(AviHostileInput, BrokenStructuresGiveAnErrorOrWhatIsReadable) {
     if (c.open != AVIERR_OK) continue;
     PAVIFILE raw = nullptr;
     ASSERT_EQ(AVIFileOpenMemory(&raw, c.bytes), AVIERR_OK);
-    FilePtr f(raw);
-    StreamPtr v = GetStream(f.get(), streamtypeVIDEO);
+    AviFileRef f(raw);
+    AviStreamRef v = GetStream(f.get(), streamtypeVIDEO);
     if (c.videoLength < 0) {
       EXPECT_FALSE(v);
       continue;
@@ -181,8 +181,8 @@ TEST(AviHostileInput, DetailsOfWhatIsServed) {
                                                   Chunk("strh", Bytes(VideoHeader())) + "strn" +
                                                       U32(3) + "abc" + Chunk("strf", Bytes(kBi))))),
             AVIERR_OK);
-  FilePtr f(raw);
-  StreamPtr v = GetStream(f.get(), streamtypeVIDEO);
+  AviFileRef f(raw);
+  AviStreamRef v = GetStream(f.get(), streamtypeVIDEO);
   ASSERT_TRUE(v);
   AVISTREAMINFO info;
   ASSERT_EQ(AVIStreamInfo(v.get(), &info), AVIERR_OK);
@@ -196,8 +196,8 @@ TEST(AviHostileInput, DetailsOfWhatIsServed) {
                               Idx1Entry("00db", 0x10, 0x7FFFFFF0, 12) +
                               Idx1Entry("00db", 0x10, 24, 12);
   ASSERT_EQ(AVIFileOpenMemory(&raw, SmallAvi(NormalStreams(), &outside)), AVIERR_OK);
-  FilePtr g(raw);
-  StreamPtr w = GetStream(g.get(), streamtypeVIDEO);
+  AviFileRef g(raw);
+  AviStreamRef w = GetStream(g.get(), streamtypeVIDEO);
   ASSERT_TRUE(w);
   ASSERT_EQ(AVIStreamLength(w.get()), 3);
   AviSampleInfo si;
@@ -230,8 +230,8 @@ TEST(AviHostileInput, IndexesPointingIntoEachOtherCannotMultiplyTheSamples) {
   file.replace(file.find("indx") + 8, indx.size(), indx);
   PAVIFILE raw = nullptr;
   ASSERT_EQ(AVIFileOpenMemory(&raw, file), AVIERR_OK);
-  FilePtr f(raw);
-  StreamPtr v = GetStream(f.get(), streamtypeVIDEO);
+  AviFileRef f(raw);
+  AviStreamRef v = GetStream(f.get(), streamtypeVIDEO);
   ASSERT_TRUE(v);
   EXPECT_GT(AVIStreamLength(v.get()), kBlocks);
   EXPECT_LE(static_cast<uint64_t>(AVIStreamLength(v.get())), file.size() / 8 + 1);
@@ -243,9 +243,9 @@ std::string WriterMadeFile() {
   testing_support::TempDir dir;
   const std::string path = dir.File("w.avi");
   {
-    FilePtr f = OpenFile(path, OF_WRITE | OF_CREATE);
+    AviFileRef f = OpenFile(path, OF_WRITE | OF_CREATE);
     std::vector<RGBQUAD> pal(4, RGBQUAD{1, 2, 3, 0});
-    StreamPtr v = CreateVideo(f.get(), VideoInfo(4, 2, 5), BitmapFormat(4, 2, 8, pal));
+    AviStreamRef v = CreateVideo(f.get(), VideoInfo(4, 2, 5), BitmapFormat(4, 2, 8, pal));
     WriteSample(v.get(), 0, std::string(8, '\1'), AVIIF_KEYFRAME);
     pal[2] = RGBQUAD{9, 9, 9, 0};
     const std::string changed = BitmapFormat(4, 2, 8, pal);
@@ -258,7 +258,7 @@ std::string WriterMadeFile() {
     ai.dwRate = 16000;
     ai.dwSampleSize = 2;
     AVIFileCreateStream(f.get(), &s, &ai);
-    StreamPtr a(s);
+    AviStreamRef a(s);
     AVIStreamSetFormat(s, 0, &kWf, sizeof(kWf));
     AVIStreamWrite(s, 0, 20, std::string(40, 's').data(), 40, 0, nullptr, nullptr);
   }

@@ -28,9 +28,9 @@ struct Written {
 // Writes `samples` frames, leaving two empty frames before every 25th, then some sound.
 Written WriteBig(const std::string& path, int samples) {
   Written w;
-  FilePtr f = OpenFile(path, OF_WRITE | OF_CREATE);
+  AviFileRef f = OpenFile(path, OF_WRITE | OF_CREATE);
   EXPECT_TRUE(f);
-  StreamPtr v = CreateVideo(f.get(), VideoInfo(kW, kH, 25), BitmapFormat(kW, kH, 24));
+  AviStreamRef v = CreateVideo(f.get(), VideoInfo(kW, kH, 25), BitmapFormat(kW, kH, 24));
   EXPECT_TRUE(v);
   std::string frame(kFrameBytes, '\x40');
   int32_t pos = 0;
@@ -49,7 +49,7 @@ Written WriteBig(const std::string& path, int samples) {
   ai.dwSampleSize = 4;
   PAVISTREAM s = nullptr;
   EXPECT_EQ(AVIFileCreateStream(f.get(), &s, &ai), AVIERR_OK);
-  StreamPtr a(s);
+  AviStreamRef a(s);
   EXPECT_EQ(AVIStreamSetFormat(s, 0, &wf, sizeof(wf)), AVIERR_OK);
   for (size_t i = 0; i < 44100 * 4 * 3; ++i) w.sound.push_back(static_cast<char>(i * 31 % 253));
   EXPECT_EQ(AVIStreamWrite(s, 0, static_cast<int32_t>(w.sound.size() / 4), w.sound.data(),
@@ -87,9 +87,9 @@ void CheckBig(const std::string& path, const Written& w) {
               std::to_string(w.sound.size() / 4) + ",");
   }
 
-  FilePtr f = OpenFile(path, OF_READ);
+  AviFileRef f = OpenFile(path, OF_READ);
   ASSERT_TRUE(f);
-  StreamPtr v = GetStream(f.get(), streamtypeVIDEO);
+  AviStreamRef v = GetStream(f.get(), streamtypeVIDEO);
   ASSERT_TRUE(v);
   ASSERT_EQ(AVIStreamLength(v.get()), w.length);
   std::string frame(kFrameBytes, '\0'), want(kFrameBytes, '\x40');
@@ -108,7 +108,7 @@ void CheckBig(const std::string& path, const Written& w) {
       ASSERT_EQ(bytes, 0) << pos;
     }
   }
-  StreamPtr a = GetStream(f.get(), streamtypeAUDIO);
+  AviStreamRef a = GetStream(f.get(), streamtypeAUDIO);
   ASSERT_TRUE(a);
   std::string sound(w.sound.size(), '\0');
   int32_t bytes = 0, samples = 0;

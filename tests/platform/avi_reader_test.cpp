@@ -138,13 +138,13 @@ TEST_P(FfmpegAvi, ChunksFormatsAndSoundAreTheOnesFfmpegWrote) {
     SCOPED_TRACE(static_cast<int>(v));
     const std::string variant = dir.File("variant.avi");
     WriteFile(variant, Rewrite(ReadFile(path), v));
-    FilePtr f = OpenFile(variant, OF_READ);
+    AviFileRef f = OpenFile(variant, OF_READ);
     ASSERT_TRUE(f);
     AVIFILEINFO fi;
     ASSERT_EQ(AVIFileInfo(f.get(), &fi), AVIERR_OK);
     EXPECT_EQ(fi.dwStreams, 2u);
 
-    StreamPtr vs = GetStream(f.get(), streamtypeVIDEO);
+    AviStreamRef vs = GetStream(f.get(), streamtypeVIDEO);
     ASSERT_TRUE(vs);
     AVISTREAMINFO vi;
     ASSERT_EQ(AVIStreamInfo(vs.get(), &vi), AVIERR_OK);
@@ -177,7 +177,7 @@ TEST_P(FfmpegAvi, ChunksFormatsAndSoundAreTheOnesFfmpegWrote) {
         EXPECT_TRUE(RenderRgb(fmt, chunks[k]) == rgb.substr(k * 32 * 24 * 3, 32 * 24 * 3)) << k;
     }
 
-    StreamPtr as = GetStream(f.get(), streamtypeAUDIO);
+    AviStreamRef as = GetStream(f.get(), streamtypeAUDIO);
     ASSERT_TRUE(as);
     AVISTREAMINFO ai;
     ASSERT_EQ(AVIStreamInfo(as.get(), &ai), AVIERR_OK);
@@ -212,9 +212,9 @@ TEST(AviReader, PaletteChangesFfmpegWroteApplyFromTheirFrame) {
     SCOPED_TRACE(static_cast<int>(v));
     const std::string variant = dir.File("variant.avi");
     WriteFile(variant, Rewrite(ReadFile(path), v));
-    FilePtr f = OpenFile(variant, OF_READ);
+    AviFileRef f = OpenFile(variant, OF_READ);
     ASSERT_TRUE(f);
-    StreamPtr s = GetStream(f.get(), streamtypeVIDEO);
+    AviStreamRef s = GetStream(f.get(), streamtypeVIDEO);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->PaletteChanges().size(), 4u);
     EXPECT_EQ(AVIStreamFindSample(s.get(), 3, FIND_PREV | FIND_FORMAT), 3);
@@ -240,13 +240,13 @@ TEST(AviReader, AWaveFileIsOneSoundStream) {
                         "sine=frequency=200:sample_rate=22050", "-t", "0.5", "-ac", "2", "-c:a",
                         "pcm_u8", wav}),
             0);
-  FilePtr f = OpenFile(wav, OF_READ);
+  AviFileRef f = OpenFile(wav, OF_READ);
   ASSERT_TRUE(f);
   AVIFILEINFO fi;
   ASSERT_EQ(AVIFileInfo(f.get(), &fi), AVIERR_OK);
   EXPECT_EQ(fi.dwStreams, 1u);
   EXPECT_EQ(GetStream(f.get(), streamtypeVIDEO), nullptr);
-  StreamPtr a = GetStream(f.get(), streamtypeAUDIO);
+  AviStreamRef a = GetStream(f.get(), streamtypeAUDIO);
   ASSERT_TRUE(a);
   AVISTREAMINFO i;
   ASSERT_EQ(AVIStreamInfo(a.get(), &i), AVIERR_OK);
@@ -280,8 +280,8 @@ TEST(AviReader, OpenDmlIndexesAreReadWhateverTheirChunkIsCalled) {
     SCOPED_TRACE(name);
     PAVIFILE raw = nullptr;
     ASSERT_EQ(AVIFileOpenMemory(&raw, OpenDmlFile(name)), AVIERR_OK);
-    FilePtr f(raw);
-    StreamPtr v = GetStream(f.get(), streamtypeVIDEO);
+    AviFileRef f(raw);
+    AviStreamRef v = GetStream(f.get(), streamtypeVIDEO);
     ASSERT_TRUE(v);
     ASSERT_EQ(AVIStreamLength(v.get()), 3);
     const auto chunks = ReadAllChunks(v.get());

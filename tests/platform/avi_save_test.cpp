@@ -43,21 +43,18 @@ std::string PacketOrder(const std::string& path) {
 }
 
 struct Source {
-  PAVIFILE file = nullptr;
-  PAVISTREAM streams[2] = {};
+  AviFileRef file;  // declared first: released after its streams
+  AviStreamRef owned[2];
+  PAVISTREAM streams[2] = {};  // borrowed, as AVISaveV takes them
   AVICOMPRESSOPTIONS options[2];
   AVICOMPRESSOPTIONS* pointers[2] = {&options[0], &options[1]};
   explicit Source(const std::string& path) {
-    if (AVIFileOpen(&file, path, OF_READ) != AVIERR_OK) return;
-    AVIFileGetStream(file, &streams[0], streamtypeVIDEO, 0);
-    AVIFileGetStream(file, &streams[1], streamtypeAUDIO, 0);
+    if (AVIFileOpen(file.put(), path, OF_READ) != AVIERR_OK) return;
+    AVIFileGetStream(file.get(), owned[0].put(), streamtypeVIDEO, 0);
+    AVIFileGetStream(file.get(), owned[1].put(), streamtypeAUDIO, 0);
+    for (int i = 0; i < 2; ++i) streams[i] = owned[i].get();
     options[0].fccType = streamtypeVIDEO;
     options[1].fccType = streamtypeAUDIO;
-  }
-  ~Source() {
-    for (PAVISTREAM s : streams)
-      if (s) AVIStreamRelease(s);
-    if (file) AVIFileRelease(file);
   }
 };
 

@@ -21,26 +21,17 @@ namespace avitest {
 
 using namespace platform;
 
-struct FileRelease {
-  void operator()(AviFile* f) const { AVIFileRelease(f); }
-};
-struct StreamRelease {
-  void operator()(AviStream* s) const { AVIStreamRelease(s); }
-};
-using FilePtr = std::unique_ptr<AviFile, FileRelease>;
-using StreamPtr = std::unique_ptr<AviStream, StreamRelease>;
-
-inline FilePtr OpenFile(const std::string& path, uint32_t mode, HRESULT* result = nullptr) {
-  PAVIFILE f = nullptr;
-  const HRESULT r = AVIFileOpen(&f, path, mode);
+inline AviFileRef OpenFile(const std::string& path, uint32_t mode, HRESULT* result = nullptr) {
+  AviFileRef f;
+  const HRESULT r = AVIFileOpen(f.put(), path, mode);
   if (result) *result = r;
-  return FilePtr(f);
+  return f;
 }
 
-inline StreamPtr GetStream(AviFile* f, FOURCC type, int n = 0) {
-  PAVISTREAM s = nullptr;
-  if (AVIFileGetStream(f, &s, type, n) != AVIERR_OK) return nullptr;
-  return StreamPtr(s);
+inline AviStreamRef GetStream(AviFile* f, FOURCC type, int n = 0) {
+  AviStreamRef s;
+  if (AVIFileGetStream(f, s.put(), type, n) != AVIERR_OK) return {};
+  return s;
 }
 
 // A BITMAPINFOHEADER with its colour table.
@@ -70,15 +61,14 @@ inline AVISTREAMINFO VideoInfo(int w, int h, uint32_t rate) {
 }
 
 // A video stream created and given its format, or nullptr with a test failure.
-inline StreamPtr CreateVideo(AviFile* f, const AVISTREAMINFO& info, const std::string& format) {
-  PAVISTREAM s = nullptr;
-  EXPECT_EQ(AVIFileCreateStream(f, &s, &info), AVIERR_OK);
-  StreamPtr p(s);
-  if (p) {
-    EXPECT_EQ(AVIStreamSetFormat(s, 0, format.data(), static_cast<int32_t>(format.size())),
+inline AviStreamRef CreateVideo(AviFile* f, const AVISTREAMINFO& info, const std::string& format) {
+  AviStreamRef s;
+  EXPECT_EQ(AVIFileCreateStream(f, s.put(), &info), AVIERR_OK);
+  if (s) {
+    EXPECT_EQ(AVIStreamSetFormat(s.get(), 0, format.data(), static_cast<int32_t>(format.size())),
               AVIERR_OK);
   }
-  return p;
+  return s;
 }
 
 inline HRESULT WriteSample(AviStream* s, int32_t pos, const std::string& data, uint32_t flags,

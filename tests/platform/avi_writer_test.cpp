@@ -71,7 +71,7 @@ void AddAudio(AviFile* f, const std::string& pcm) {
   PAVISTREAM s = nullptr;
   const AVISTREAMINFO info = AudioInfo(kMono8k);
   ASSERT_EQ(AVIFileCreateStream(f, &s, &info), AVIERR_OK);
-  StreamPtr a(s);
+  AviStreamRef a(s);
   ASSERT_EQ(AVIStreamSetFormat(s, 0, &kMono8k, sizeof(kMono8k)), AVIERR_OK);
   int32_t samples = 0, bytes = 0;
   ASSERT_EQ(AVIStreamWrite(s, 0, static_cast<int32_t>(pcm.size() / 2), pcm.data(),
@@ -100,9 +100,9 @@ TEST_P(PalettedAvi, SamplesLandAtTheirPositionsAndPaletteChangesApplyFromTheirFr
   } frames[] = {{0, &p0}, {3, &p1}, {4, &p1}, {6, &p2}};
   {
     HRESULT r = 0;
-    FilePtr f = OpenFile(path, OF_WRITE | OF_CREATE, &r);
+    AviFileRef f = OpenFile(path, OF_WRITE | OF_CREATE, &r);
     ASSERT_EQ(r, AVIERR_OK);
-    StreamPtr v = CreateVideo(f.get(), VideoInfo(kW, kH, 24), BitmapFormat(kW, kH, 8, p0));
+    AviStreamRef v = CreateVideo(f.get(), VideoInfo(kW, kH, 24), BitmapFormat(kW, kH, 8, p0));
     ASSERT_TRUE(v);
     const std::vector<RGBQUAD>* current = &p0;
     for (size_t k = 0; k < std::size(frames); ++k) {
@@ -139,9 +139,9 @@ TEST_P(PalettedAvi, SamplesLandAtTheirPositionsAndPaletteChangesApplyFromTheirFr
   }
 
   // Our reader sees the same: empty frames in the gaps, the changes at their positions.
-  FilePtr f = OpenFile(path, OF_READ);
+  AviFileRef f = OpenFile(path, OF_READ);
   ASSERT_TRUE(f);
-  StreamPtr v = GetStream(f.get(), streamtypeVIDEO);
+  AviStreamRef v = GetStream(f.get(), streamtypeVIDEO);
   ASSERT_TRUE(v);
   ASSERT_EQ(AVIStreamLength(v.get()), 7);
   const bool empty[7] = {false, true, true, false, false, true, false};
@@ -212,9 +212,9 @@ TEST(AviWriter, TrueColourFramesAndSoundCopiedFromAWaveFileDecodeExactly) {
     uint32_t flags;
   } frames[] = {{0, AVIIF_KEYFRAME}, {1, 0}, {5, AVIIF_KEYFRAME}};
   {
-    FilePtr f = OpenFile(path, OF_WRITE | OF_CREATE);
+    AviFileRef f = OpenFile(path, OF_WRITE | OF_CREATE);
     ASSERT_TRUE(f);
-    StreamPtr v = CreateVideo(f.get(), VideoInfo(kTW, kTH, 10), BitmapFormat(kTW, kTH, 24));
+    AviStreamRef v = CreateVideo(f.get(), VideoInfo(kTW, kTH, 10), BitmapFormat(kTW, kTH, 24));
     ASSERT_TRUE(v);
     for (size_t k = 0; k < std::size(frames); ++k)
       ASSERT_EQ(WriteSample(v.get(), frames[k].pos, TrueColourFrame(static_cast<int>(k)),
@@ -222,9 +222,9 @@ TEST(AviWriter, TrueColourFramesAndSoundCopiedFromAWaveFileDecodeExactly) {
                 AVIERR_OK);
 
     // The sound moves the way the build copies it: information, format, then the samples.
-    FilePtr w = OpenFile(wav, OF_READ);
+    AviFileRef w = OpenFile(wav, OF_READ);
     ASSERT_TRUE(w);
-    StreamPtr in = GetStream(w.get(), streamtypeAUDIO);
+    AviStreamRef in = GetStream(w.get(), streamtypeAUDIO);
     ASSERT_TRUE(in);
     AVISTREAMINFO info;
     ASSERT_EQ(AVIStreamInfo(in.get(), &info), AVIERR_OK);
@@ -235,7 +235,7 @@ TEST(AviWriter, TrueColourFramesAndSoundCopiedFromAWaveFileDecodeExactly) {
     std::strcpy(info.szName, "Audio Stream");
     PAVISTREAM out = nullptr;
     ASSERT_EQ(AVIFileCreateStream(f.get(), &out, &info), AVIERR_OK);
-    StreamPtr a(out);
+    AviStreamRef a(out);
     int32_t size = 0;
     ASSERT_EQ(AVIStreamReadFormat(in.get(), 0, nullptr, &size), AVIERR_OK);
     std::string fmt(static_cast<size_t>(size), '\0');
@@ -260,9 +260,9 @@ TEST(AviWriter, TrueColourFramesAndSoundCopiedFromAWaveFileDecodeExactly) {
     EXPECT_EQ(lines[k].hash, Md5Hex(BgrToRgbTopDown(TrueColourFrame(static_cast<int>(k)))));
   }
   {
-    FilePtr f = OpenFile(path, OF_READ);
+    AviFileRef f = OpenFile(path, OF_READ);
     ASSERT_TRUE(f);
-    StreamPtr v = GetStream(f.get(), streamtypeVIDEO);
+    AviStreamRef v = GetStream(f.get(), streamtypeVIDEO);
     ASSERT_TRUE(v);
     for (const auto& fr : frames)
       EXPECT_EQ(AVIStreamIsKeyFrame(v.get(), fr.pos), fr.flags == AVIIF_KEYFRAME) << fr.pos;
@@ -285,8 +285,8 @@ TEST(AviWriter, StreamHeadersKeepTheValuesGiven) {
   given.dwInitialFrames = 0;
   std::strcpy(given.szName, "Clip title");
   {
-    FilePtr f = OpenFile(path, OF_WRITE | OF_CREATE);
-    StreamPtr v = CreateVideo(f.get(), given, BitmapFormat(kTW, kTH, 24));
+    AviFileRef f = OpenFile(path, OF_WRITE | OF_CREATE);
+    AviStreamRef v = CreateVideo(f.get(), given, BitmapFormat(kTW, kTH, 24));
     ASSERT_TRUE(v);
     ASSERT_EQ(WriteSample(v.get(), 2, TrueColourFrame(0), AVIIF_KEYFRAME), AVIERR_OK);
   }
@@ -296,9 +296,9 @@ TEST(AviWriter, StreamHeadersKeepTheValuesGiven) {
   EXPECT_EQ(ProbeStream(path, "v:0", "nb_frames"), "3");
   EXPECT_EQ(ProbeStream(path, "v:0", "index:stream_tags=title"), "0\nClip title");
 
-  FilePtr f = OpenFile(path, OF_READ);
+  AviFileRef f = OpenFile(path, OF_READ);
   ASSERT_TRUE(f);
-  StreamPtr v = GetStream(f.get(), streamtypeVIDEO);
+  AviStreamRef v = GetStream(f.get(), streamtypeVIDEO);
   ASSERT_TRUE(v);
   AVISTREAMINFO got;
   ASSERT_EQ(AVIStreamInfo(v.get(), &got), AVIERR_OK);
@@ -331,8 +331,8 @@ TEST(AviWriter, SoundStreamsMayBeAddedAfterThePictures) {
   const std::string path = dir.File("late.avi");
   const std::string pcm = Pcm(8000);
   {
-    FilePtr f = OpenFile(path, OF_WRITE | OF_CREATE);
-    StreamPtr v = CreateVideo(f.get(), VideoInfo(kTW, kTH, 10), BitmapFormat(kTW, kTH, 24));
+    AviFileRef f = OpenFile(path, OF_WRITE | OF_CREATE);
+    AviStreamRef v = CreateVideo(f.get(), VideoInfo(kTW, kTH, 10), BitmapFormat(kTW, kTH, 24));
     ASSERT_TRUE(v);
     for (int k = 0; k < 3; ++k)
       ASSERT_EQ(WriteSample(v.get(), k, TrueColourFrame(k), AVIIF_KEYFRAME), AVIERR_OK);
@@ -349,10 +349,10 @@ TEST(AviWriter, SoundStreamsMayBeAddedAfterThePictures) {
 TEST(AviWriter, RefusesWhatItCannotRecord) {
   TempDir dir;
   const std::string path = dir.File("refuse.avi");
-  FilePtr f = OpenFile(path, OF_WRITE | OF_CREATE);
+  AviFileRef f = OpenFile(path, OF_WRITE | OF_CREATE);
   ASSERT_TRUE(f);
   const std::string pal = BitmapFormat(kW, kH, 8, GreyPalette());
-  StreamPtr v = CreateVideo(f.get(), VideoInfo(kW, kH, 5), pal);
+  AviStreamRef v = CreateVideo(f.get(), VideoInfo(kW, kH, 5), pal);
   ASSERT_TRUE(v);
   ASSERT_EQ(WriteSample(v.get(), 2, IndexedFrame(0), AVIIF_KEYFRAME), AVIERR_OK);
 
@@ -397,7 +397,7 @@ TEST(AviWriter, RefusesWhatItCannotRecord) {
   PAVISTREAM s = nullptr;
   const AVISTREAMINFO ai = AudioInfo(kMono8k);
   ASSERT_EQ(AVIFileCreateStream(f.get(), &s, &ai), AVIERR_OK);
-  StreamPtr a(s);
+  AviStreamRef a(s);
   ASSERT_EQ(AVIStreamSetFormat(s, 0, &kMono8k, sizeof(kMono8k)), AVIERR_OK);
   EXPECT_EQ(AVIStreamWrite(s, 0, 1, "x", 1, 0, nullptr, nullptr), AVIERR_BADSIZE);
   EXPECT_EQ(AVIStreamWrite(s, 5, 1, "xy", 2, 0, nullptr, nullptr), AVIERR_BADPARAM);
@@ -406,9 +406,9 @@ TEST(AviWriter, RefusesWhatItCannotRecord) {
   f.reset();
 
   // A finished file is read only; a text file is no AVI.
-  FilePtr r = OpenFile(path, OF_READ);
+  AviFileRef r = OpenFile(path, OF_READ);
   ASSERT_TRUE(r);
-  StreamPtr rv = GetStream(r.get(), streamtypeVIDEO);
+  AviStreamRef rv = GetStream(r.get(), streamtypeVIDEO);
   ASSERT_TRUE(rv);
   EXPECT_EQ(WriteSample(rv.get(), 3, IndexedFrame(0), 0), AVIERR_READONLY);
   EXPECT_EQ(AVIStreamSetFormat(rv.get(), 0, pal.data(), static_cast<int32_t>(pal.size())),
@@ -438,8 +438,8 @@ int WriteUntilFull(const std::string& path, rlim_t limit) {
     int ok = 0;
     HRESULT last = AVIERR_OK;
     {
-      FilePtr f = OpenFile(path, OF_WRITE | OF_CREATE);
-      StreamPtr v =
+      AviFileRef f = OpenFile(path, OF_WRITE | OF_CREATE);
+      AviStreamRef v =
           f ? CreateVideo(f.get(), VideoInfo(kTW, kTH, 25), BitmapFormat(kTW, kTH, 24)) : nullptr;
       for (int k = 0; v && k < 2000; ++k) {
         last = WriteSample(v.get(), k, TrueColourFrame(k), AVIIF_KEYFRAME);
@@ -483,12 +483,12 @@ TEST(AviWriter, AFullDiskGivesAFileWriteErrorAndLeavesAReadableFile) {
     const std::string path = dir.File("full.avi");
     const int accepted = WriteUntilFull(path, c.limit);
     ASSERT_GT(accepted, 0);
-    FilePtr f = OpenFile(path, OF_READ);
+    AviFileRef f = OpenFile(path, OF_READ);
     ASSERT_TRUE(f);
     AVIFILEINFO fi;
     ASSERT_EQ(AVIFileInfo(f.get(), &fi), AVIERR_OK);
     EXPECT_EQ((fi.dwFlags & 0x10) != 0, c.index);
-    StreamPtr v = GetStream(f.get(), streamtypeVIDEO);
+    AviStreamRef v = GetStream(f.get(), streamtypeVIDEO);
     ASSERT_TRUE(v);
     const int32_t len = AVIStreamLength(v.get());
     EXPECT_EQ(len, accepted);  // every frame reported written is there
@@ -508,3 +508,32 @@ TEST(AviWriter, AFullDiskGivesAFileWriteErrorAndLeavesAReadableFile) {
 }
 
 }  // namespace
+
+// Owners share a file or stream; the file is finished when the last of them goes, whichever
+// order they go in.
+TEST(AviFileRef, TheLastOwnerFinishesTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("shared.avi");
+  auto frames = [&] {
+    AviFileRef r = OpenFile(path, OF_READ);
+    AviStreamRef v = r ? GetStream(r.get(), streamtypeVIDEO) : nullptr;
+    return v ? AVIStreamLength(v.get()) : -1;
+  };
+  AviStreamRef kept;
+  {
+    AviFileRef f = OpenFile(path, OF_WRITE | OF_CREATE);
+    AviStreamRef v = CreateVideo(f.get(), VideoInfo(kTW, kTH, 10), BitmapFormat(kTW, kTH, 24));
+    ASSERT_TRUE(v);
+    AviFileRef copy = f;
+    f.reset();
+    EXPECT_EQ(f, nullptr);
+    kept = v;
+    AviStreamRef moved = std::move(v);
+    EXPECT_EQ(v, nullptr);
+    ASSERT_EQ(WriteSample(moved.get(), 0, TrueColourFrame(0), AVIIF_KEYFRAME), AVIERR_OK);
+  }
+  EXPECT_EQ(frames(), -1);  // still open for writing through the kept stream
+  ASSERT_EQ(WriteSample(kept.get(), 1, TrueColourFrame(1), AVIIF_KEYFRAME), AVIERR_OK);
+  kept.reset();
+  EXPECT_EQ(frames(), 2);
+}

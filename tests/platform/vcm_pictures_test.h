@@ -226,24 +226,22 @@ namespace vcm_test {
 
 // A new AVI with one video stream; the file is finished when the object goes.
 struct NewVideoAvi {
-  platform::PAVIFILE file = nullptr;
-  platform::PAVISTREAM plain = nullptr;
+  platform::AviFileRef file;  // declared first: released after its stream
+  platform::AviStreamRef stream;
+  platform::PAVISTREAM plain = nullptr;  // the stream, borrowed
   platform::HRESULT result = platform::AVIERR_ERROR;
 
   NewVideoAvi(const std::string& path, int w, int h, uint32_t rate = 10) {
     using namespace platform;
-    result = AVIFileOpen(&file, path, OF_WRITE | OF_CREATE);
+    result = AVIFileOpen(file.put(), path, OF_WRITE | OF_CREATE);
     if (result != AVIERR_OK) return;
     AVISTREAMINFO info;
     info.fccType = streamtypeVIDEO;
     info.dwScale = 1;
     info.dwRate = rate;
     info.rcFrame = {0, 0, w, h};
-    result = AVIFileCreateStream(file, &plain, &info);
-  }
-  ~NewVideoAvi() {
-    if (plain) platform::AVIStreamRelease(plain);
-    if (file) platform::AVIFileRelease(file);
+    result = AVIFileCreateStream(file.get(), stream.put(), &info);
+    plain = stream.get();
   }
   NewVideoAvi(const NewVideoAvi&) = delete;
   NewVideoAvi& operator=(const NewVideoAvi&) = delete;

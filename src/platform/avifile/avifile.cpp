@@ -179,13 +179,6 @@ HRESULT AVIFileCreateStream(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMIN
   return file->CreateStream(stream, *info);
 }
 
-uint32_t AVIFileAddRef(PAVIFILE file) {
-  return file ? file->AddRef() : 0;
-}
-uint32_t AVIFileRelease(PAVIFILE file) {
-  return file ? file->Release() : 0;
-}
-
 HRESULT AVIStreamInfo(PAVISTREAM stream, AVISTREAMINFO* info) {
   if (stream == nullptr) return AVIERR_BADHANDLE;
   if (info == nullptr) return AVIERR_BADPARAM;
@@ -215,6 +208,17 @@ HRESULT AVIStreamRead(PAVISTREAM stream, int32_t pos, int32_t samples, void* buf
   return stream->Read(pos, samples, buf, size, bytes, samplesRead);
 }
 
+bool ReadWholeFormat(PAVISTREAM stream, int32_t pos, std::vector<uint8_t>* format) {
+  int32_t size = 0;
+  if (!stream || stream->ReadFormat(pos, nullptr, &size) != AVIERR_OK || size <= 0 ||
+      static_cast<uint64_t>(size) > kMaxPixelBlockBytes)
+    return false;
+  format->assign(static_cast<size_t>(size), 0);
+  if (stream->ReadFormat(pos, format->data(), &size) != AVIERR_OK || size <= 0) return false;
+  format->resize(static_cast<size_t>(size));
+  return true;
+}
+
 int32_t AVIStreamStart(PAVISTREAM stream) {
   return stream ? stream->Start() : -1;
 }
@@ -228,11 +232,4 @@ bool AVIStreamIsKeyFrame(PAVISTREAM stream, int32_t pos) {
   AviSampleInfo s;
   return stream && stream->SampleInfo(pos, s) == AVIERR_OK && (s.flags & AVIIF_KEYFRAME);
 }
-uint32_t AVIStreamAddRef(PAVISTREAM stream) {
-  return stream ? stream->AddRef() : 0;
-}
-uint32_t AVIStreamRelease(PAVISTREAM stream) {
-  return stream ? stream->Release() : 0;
-}
-
 }  // namespace platform

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/avi_types.h"
@@ -42,23 +44,27 @@ constexpr uint32_t FIND_KEY = 0x0010;         // a key frame
 constexpr uint32_t FIND_ANY = 0x0020;         // a sample that is not empty
 constexpr uint32_t FIND_FORMAT = 0x0040;      // a format (palette) change, or position 0
 
-// Intrusive reference count shared by files and streams: created with one reference.
+template <typename T>
+class AviRef;
+
+// Intrusive reference count shared by files and streams: created with one reference, which the
+// creator hands to an AviRef. Only AviRef takes and drops references.
 class AviRefCounted {
  public:
   AviRefCounted() = default;
   AviRefCounted(const AviRefCounted&) = delete;
   AviRefCounted& operator=(const AviRefCounted&) = delete;
-  uint32_t AddRef() { return ++refs_; }
-  uint32_t Release() {
-    const uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
  protected:
   virtual ~AviRefCounted() = default;
 
  private:
+  template <typename T>
+  friend class AviRef;
+  void AddRef() { ++refs_; }
+  void Release() {
+    if (--refs_ == 0) delete this;
+  }
   std::atomic<uint32_t> refs_{1};
 };
 
@@ -109,11 +115,57 @@ class AviFile : public AviRefCounted {
  public:
   virtual HRESULT Info(AVIFILEINFO& info) = 0;
   // The n-th stream of a type (0: of any type); AVIERR_NODATA when there is none. The stream
-  // comes with a reference the caller releases.
+  // comes with a reference for the caller's AviStreamRef.
   virtual HRESULT GetStream(PAVISTREAM* stream, FOURCC type, int32_t n) = 0;
   // A new stream with exactly the header values given; files opened for writing only.
   virtual HRESULT CreateStream(PAVISTREAM* stream, const AVISTREAMINFO& info) = 0;
 };
+
+// The owner of a file or stream reference: a copy shares the object and the last owner to go
+// releases it. A file being written is finished on disk when its file owners and the owners of
+// all its streams are gone.
+template <typename T>
+class AviRef {
+ public:
+  AviRef() = default;
+  AviRef(std::nullptr_t) {}  // an empty owner, as a null pointer converts
+  // Takes over a reference the caller holds (as an open or create call hands it out).
+  explicit AviRef(T* adopted) : p_(adopted) {}
+  // A reference of its own to an object somebody else owns.
+  static AviRef Share(T* borrowed) {
+    if (borrowed) borrowed->AddRef();
+    return AviRef(borrowed);
+  }
+  AviRef(const AviRef& other) : p_(other.p_) {
+    if (p_) p_->AddRef();
+  }
+  AviRef(AviRef&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  AviRef& operator=(AviRef other) noexcept {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  ~AviRef() { reset(); }
+
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  friend bool operator==(const AviRef& a, std::nullptr_t) { return a.p_ == nullptr; }
+  void reset() {
+    if (T* p = std::exchange(p_, nullptr)) p->Release();
+  }
+  // The slot an open or create call writes its new reference to; what was held is released.
+  T** put() {
+    reset();
+    return &p_;
+  }
+  // Gives the reference up unreleased, to hand it out through an out parameter.
+  [[nodiscard]] T* detach() { return std::exchange(p_, nullptr); }
+
+ private:
+  T* p_ = nullptr;
+};
+using AviFileRef = AviRef<AviFile>;
+using AviStreamRef = AviRef<AviStream>;
 
 // Services start and end (they keep no global state; every call is valid in between).
 void AVIFileInit();
@@ -127,12 +179,12 @@ HRESULT AVIFileOpenMemory(PAVIFILE* file, std::string bytes);
 HRESULT AVIFileInfo(PAVIFILE file, AVIFILEINFO* info);
 HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, FOURCC type, int32_t n);
 HRESULT AVIFileCreateStream(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMINFO* info);
-uint32_t AVIFileAddRef(PAVIFILE file);
-uint32_t AVIFileRelease(PAVIFILE file);
 
 HRESULT AVIStreamInfo(PAVISTREAM stream, AVISTREAMINFO* info);
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, int32_t pos, const void* format, int32_t size);
 HRESULT AVIStreamReadFormat(PAVISTREAM stream, int32_t pos, void* format, int32_t* size);
+// The whole format in effect at pos; false when there is none, or one past kMaxPixelBlockBytes.
+bool ReadWholeFormat(PAVISTREAM stream, int32_t pos, std::vector<uint8_t>* format);
 HRESULT AVIStreamWrite(PAVISTREAM stream, int32_t pos, int32_t samples, const void* buf,
                        int32_t size, uint32_t flags, int32_t* samplesWritten,
                        int32_t* bytesWritten);
@@ -142,7 +194,5 @@ int32_t AVIStreamStart(PAVISTREAM stream);
 int32_t AVIStreamLength(PAVISTREAM stream);
 int32_t AVIStreamFindSample(PAVISTREAM stream, int32_t pos, uint32_t flags);
 bool AVIStreamIsKeyFrame(PAVISTREAM stream, int32_t pos);
-uint32_t AVIStreamAddRef(PAVISTREAM stream);
-uint32_t AVIStreamRelease(PAVISTREAM stream);
 
 }  // namespace platform

@@ -15,9 +15,7 @@ namespace {
 class CompressedStream final : public AviStream {
  public:
   CompressedStream(PAVISTREAM plain, const CompressorEntry& entry, const EncoderSettings& s)
-      : plain_(plain), entry_(entry), settings_(s) {
-    plain_->AddRef();
-  }
+      : plain_(AviStreamRef::Share(plain)), entry_(entry), settings_(s) {}
 
   HRESULT Info(AVISTREAMINFO& info) override {
     const HRESULT hr = plain_->Info(info);
@@ -72,9 +70,7 @@ class CompressedStream final : public AviStream {
   std::string LastError() const override { return lastError_; }
 
  private:
-  ~CompressedStream() override { plain_->Release(); }
-
-  PAVISTREAM plain_;
+  AviStreamRef plain_;
   const CompressorEntry& entry_;
   EncoderSettings settings_;
   std::unique_ptr<VideoEncoder> encoder_;
@@ -96,8 +92,7 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM plain,
   if (info.fccType != streamtypeVIDEO) return AVIERR_UNSUPPORTED;
   // "Full frames" asks for no compression: the plain stream serves as it is.
   if (UpperFourCC(options->fccHandler) == kUncompressedHandler) {
-    plain->AddRef();
-    *out = plain;
+    *out = AviStreamRef::Share(plain).detach();
     return AVIERR_OK;
   }
   const CompressorEntry* entry = FindCompressor(options->fccHandler);

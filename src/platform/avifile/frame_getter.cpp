@@ -21,20 +21,7 @@ bool RawLayout(const DibLayout& d) {
 
 }  // namespace
 
-GetFrame::~GetFrame() {
-  if (stream_) stream_->Release();
-}
-
-bool GetFrame::ReadFormatAt(int32_t pos, std::vector<uint8_t>* format) {
-  int32_t size = 0;
-  if (stream_->ReadFormat(pos, nullptr, &size) != AVIERR_OK || size <= 0 ||
-      static_cast<uint64_t>(size) > kMaxPixelBlockBytes)
-    return false;
-  format->assign(static_cast<size_t>(size), 0);
-  if (stream_->ReadFormat(pos, format->data(), &size) != AVIERR_OK || size <= 0) return false;
-  format->resize(static_cast<size_t>(size));
-  return true;
-}
+GetFrame::~GetFrame() = default;
 
 bool GetFrame::ReadSample(int32_t pos, std::vector<uint8_t>* data) {
   int32_t bytes = 0, samples = 0;
@@ -50,14 +37,13 @@ bool GetFrame::ReadSample(int32_t pos, std::vector<uint8_t>* data) {
 }
 
 bool GetFrame::Init(PAVISTREAM stream) {
-  stream_ = stream;
-  stream_->AddRef();
+  stream_ = AviStreamRef::Share(stream);
   AVISTREAMINFO info;
   if (stream_->Info(info) != AVIERR_OK || info.fccType != streamtypeVIDEO) return false;
   start_ = stream_->Start();
   end_ = start_ + stream_->Length();
   std::vector<uint8_t> format;
-  if (!ReadFormatAt(start_, &format)) return false;
+  if (!ReadWholeFormat(stream_.get(), start_, &format)) return false;
   DibLayout layout;
   if (!ParseDibFormat(format, &layout)) return false;
   raw_ = RawLayout(layout);
@@ -69,20 +55,21 @@ bool GetFrame::Init(PAVISTREAM stream) {
   return decoder_ != nullptr;
 }
 
-const void* GetFrame::Frame(int32_t pos) {
-  if (pos < start_ || pos >= end_) return nullptr;
+std::span<uint8_t> GetFrame::Frame(int32_t pos) {
+  if (pos < start_ || pos >= end_) return {};
   // An empty frame shows the picture of the last sample before it.
   const int32_t sample = stream_->FindSample(pos, FIND_PREV | FIND_ANY);
-  if (sample < start_) return nullptr;
+  if (sample < start_) return {};
   return raw_ ? RawFrame(sample, pos) : DecodedFrame(sample);
 }
 
-const void* GetFrame::RawFrame(int32_t sample, int32_t pos) {
+std::span<uint8_t> GetFrame::RawFrame(int32_t sample, int32_t pos) {
   std::vector<uint8_t> format;
   DibLayout d;
   // The colours in effect at the wanted position, so palette changes apply from theirs on.
-  if (!ReadFormatAt(pos, &format) || !ParseDibFormat(format, &d) || !RawLayout(d)) return nullptr;
-  if (!ReadSample(sample, &scratch_) || scratch_.size() < d.imageBytes) return nullptr;
+  if (!ReadWholeFormat(stream_.get(), pos, &format) || !ParseDibFormat(format, &d) || !RawLayout(d))
+    return {};
+  if (!ReadSample(sample, &scratch_) || scratch_.size() < d.imageBytes) return {};
   std::vector<RGBQUAD> palette = d.palette;
   if (d.header.biBitCount <= 8) palette.resize(DeclaredColours(d.header), RGBQUAD{0, 0, 0, 0});
   picture_ = MakePackedDib(d.width, d.height, d.header.biBitCount, palette);
@@ -95,11 +82,11 @@ const void* GetFrame::RawFrame(int32_t sample, int32_t pos) {
     std::memcpy(px, scratch_.data(), d.imageBytes);
   }
   shownSample_ = sample;
-  return picture_.data();
+  return picture_;
 }
 
-const void* GetFrame::DecodedFrame(int32_t sample) {
-  if (sample == shownSample_ && !picture_.empty()) return picture_.data();
+std::span<uint8_t> GetFrame::DecodedFrame(int32_t sample) {
+  if (sample == shownSample_ && !picture_.empty()) return picture_;
   int32_t key = stream_->FindSample(sample, FIND_PREV | FIND_KEY);
   if (key < start_) key = start_;
   // Pictures of a reordering codec are numbered by the order they come out in, which is only
@@ -130,7 +117,7 @@ const void* GetFrame::DecodedFrame(int32_t sample) {
       }
       shownSample_ = shows;
       picture_.swap(dib);
-      if (shows == sample) return picture_.data();
+      if (shows == sample) return picture_;
     }
     if (shows > sample) break;  // the wanted sample gave no picture
     if (nextSend_ >= 0 && nextSend_ < end_ && nextSend_ <= sample + kMaxLookAhead) {
@@ -139,7 +126,8 @@ const void* GetFrame::DecodedFrame(int32_t sample) {
       if (stream_->SampleInfo(pos, si) == AVIERR_OK && si.empty) continue;
       if (!ReadSample(pos, &scratch_) || scratch_.empty()) continue;
       DibLayout d;
-      if (ReadFormatAt(pos, &format) && ParseDibFormat(format, &d) && !d.palette.empty() &&
+      if (ReadWholeFormat(stream_.get(), pos, &format) && ParseDibFormat(format, &d) &&
+          !d.palette.empty() &&
           (d.palette.size() != sentPalette_.size() ||
            std::memcmp(d.palette.data(), sentPalette_.data(), d.palette.size() * sizeof(RGBQUAD)) !=
                0)) {
@@ -158,24 +146,18 @@ const void* GetFrame::DecodedFrame(int32_t sample) {
   nextSend_ = -1;
   shownSample_ = -1;
   picture_.clear();
-  return nullptr;
+  return {};
 }
 
-PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted) {
+std::unique_ptr<GetFrame> AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted) {
   if (!stream || wanted) return nullptr;
   std::unique_ptr<GetFrame> g(new GetFrame);
   if (!g->Init(stream)) return nullptr;
-  return g.release();
+  return g;
 }
 
-const void* AVIStreamGetFrame(PGETFRAME getter, int32_t pos) {
-  return getter ? getter->Frame(pos) : nullptr;
-}
-
-HRESULT AVIStreamGetFrameClose(PGETFRAME getter) {
-  if (!getter) return AVIERR_BADHANDLE;
-  delete getter;
-  return AVIERR_OK;
+std::span<uint8_t> AVIStreamGetFrame(GetFrame* getter, int32_t pos) {
+  return getter ? getter->Frame(pos) : std::span<uint8_t>();
 }
 
 }  // namespace platform

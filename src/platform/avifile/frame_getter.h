@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/avifile/avifile.h"
@@ -19,20 +20,20 @@ class GetFrame {
   GetFrame(const GetFrame&) = delete;
   GetFrame& operator=(const GetFrame&) = delete;
 
-  // Frame pos: header, colour table and pixels in one block, valid until the next call;
-  // nullptr when the frame cannot be decoded.
-  const void* Frame(int32_t pos);
+  // Frame pos: header, colour table and pixels in one block, empty when the frame cannot be
+  // decoded. The block is the caller's to read and write until the next call (which may hand
+  // out the same memory again, with what the caller wrote, for the same picture).
+  std::span<uint8_t> Frame(int32_t pos);
 
  private:
-  friend GetFrame* AVIStreamGetFrameOpen(PAVISTREAM, const BITMAPINFOHEADER*);
+  friend std::unique_ptr<GetFrame> AVIStreamGetFrameOpen(PAVISTREAM, const BITMAPINFOHEADER*);
   GetFrame() = default;
   bool Init(PAVISTREAM stream);
-  bool ReadFormatAt(int32_t pos, std::vector<uint8_t>* format);
   bool ReadSample(int32_t pos, std::vector<uint8_t>* data);
-  const void* RawFrame(int32_t sample, int32_t pos);
-  const void* DecodedFrame(int32_t sample);
+  std::span<uint8_t> RawFrame(int32_t sample, int32_t pos);
+  std::span<uint8_t> DecodedFrame(int32_t sample);
 
-  PAVISTREAM stream_ = nullptr;
+  AviStreamRef stream_;
   int32_t start_ = 0, end_ = 0;
   int32_t width_ = 0, height_ = 0;
   bool raw_ = false;
@@ -45,12 +46,12 @@ class GetFrame {
   std::vector<uint8_t> spare_;  // decoded into, then swapped with picture_
   std::vector<uint8_t> scratch_;
 };
-using PGETFRAME = GetFrame*;
 
 // `wanted` must be nullptr: the decompressor picks the format. nullptr when the stream's
-// format cannot be decoded.
-PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted);
-const void* AVIStreamGetFrame(PGETFRAME getter, int32_t pos);
-HRESULT AVIStreamGetFrameClose(PGETFRAME getter);
+// format cannot be decoded. The getter keeps a reference to the stream; destroying it is
+// closing it.
+std::unique_ptr<GetFrame> AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted);
+// getter->Frame(pos); empty for no getter.
+std::span<uint8_t> AVIStreamGetFrame(GetFrame* getter, int32_t pos);
 
 }  // namespace platform

@@ -18,38 +18,6 @@ namespace {
 // Audio and other sample streams move in chunks of about this many bytes.
 constexpr int32_t kCopyChunkBytes = 1 << 20;
 
-struct StreamRef {
-  PAVISTREAM p = nullptr;
-  ~StreamRef() {
-    if (p) p->Release();
-  }
-};
-
-struct FileRef {
-  PAVIFILE p = nullptr;
-  ~FileRef() {
-    if (p) p->Release();
-  }
-};
-
-struct FrameGetterRef {
-  PGETFRAME p = nullptr;
-  ~FrameGetterRef() {
-    if (p) AVIStreamGetFrameClose(p);
-  }
-};
-
-bool ReadFormat(PAVISTREAM s, int32_t pos, std::vector<uint8_t>* out) {
-  int32_t size = 0;
-  if (s->ReadFormat(pos, nullptr, &size) != AVIERR_OK || size <= 0 ||
-      static_cast<uint64_t>(size) > kMaxPixelBlockBytes)
-    return false;
-  out->assign(static_cast<size_t>(size), 0);
-  if (s->ReadFormat(pos, out->data(), &size) != AVIERR_OK) return false;
-  out->resize(static_cast<size_t>(size));
-  return true;
-}
-
 // Reports progress over all streams; each stream counts by its share of positions done.
 class Progress {
  public:
@@ -74,42 +42,40 @@ class Progress {
   int last_ = 0;
 };
 
-// One stream of the new file and how it is filled.
+// One stream of the new file, filled from the source's positions start_ .. end_ - 1.
 class Job {
  public:
+  explicit Job(PAVISTREAM src)
+      : start_(src->Start()), next_(start_), end_(start_ + src->Length()) {}
   virtual ~Job() = default;
   // Position in the source up to which the stream has been written.
-  virtual int32_t Next() const = 0;
-  virtual int32_t End() const = 0;
+  int32_t Next() const { return next_; }
+  int32_t End() const { return end_; }
   // Writes the samples before `until`.
   virtual HRESULT WriteUntil(int32_t until) = 0;
   // After the last sample: whether the stream came out whole.
   virtual HRESULT Finish() { return AVIERR_OK; }
   int32_t Start() const { return start_; }
   double Fraction() const {
-    return End() <= start_ ? 1.0 : double(Next() - start_) / double(End() - start_);
+    return end_ <= start_ ? 1.0 : double(next_ - start_) / double(end_ - start_);
   }
 
  protected:
-  int32_t start_ = 0;
+  int32_t start_, next_, end_;
 };
 
 // Copies samples as they are, with their flags, format changes and empty frames.
 class CopyJob : public Job {
  public:
-  CopyJob(PAVISTREAM src, PAVISTREAM dst, bool video) : src_(src), dst_(dst), video_(video) {
-    start_ = src->Start();
-    next_ = start_;
-    end_ = start_ + src->Length();
+  CopyJob(PAVISTREAM src, PAVISTREAM dst, bool video)
+      : Job(src), src_(src), dst_(dst), video_(video) {
     for (const auto& c : src->PaletteChanges()) changes_.push_back(c.position);
   }
   HRESULT Begin() {
     std::vector<uint8_t> format;
-    if (!ReadFormat(src_, start_, &format)) return AVIERR_BADFORMAT;
+    if (!ReadWholeFormat(src_, start_, &format)) return AVIERR_BADFORMAT;
     return dst_->SetFormat(0, format.data(), static_cast<int32_t>(format.size()));
   }
-  int32_t Next() const override { return next_; }
-  int32_t End() const override { return end_; }
 
   HRESULT WriteUntil(int32_t until) override {
     until = std::min(until, end_);
@@ -118,7 +84,7 @@ class CopyJob : public Job {
       if (video_ && std::find(changes_.begin(), changes_.end(), pos) != changes_.end() &&
           pos > start_) {
         std::vector<uint8_t> format;
-        if (!ReadFormat(src_, pos, &format)) return AVIERR_BADFORMAT;
+        if (!ReadWholeFormat(src_, pos, &format)) return AVIERR_BADFORMAT;
         const HRESULT hr =
             dst_->SetFormat(pos - start_, format.data(), static_cast<int32_t>(format.size()));
         if (hr != AVIERR_OK) return hr;
@@ -158,7 +124,6 @@ class CopyJob : public Job {
  private:
   PAVISTREAM src_, dst_;
   bool video_;
-  int32_t next_ = 0, end_ = 0;
   std::vector<int32_t> changes_;
   std::vector<uint8_t> buffer_;
 };
@@ -166,14 +131,8 @@ class CopyJob : public Job {
 // Decodes every picture and writes it again, compressed or as full frames.
 class RecompressJob : public Job {
  public:
-  RecompressJob(PAVISTREAM src, PAVISTREAM plain, PAVISTREAM target, PGETFRAME getter)
-      : src_(src), plain_(plain), target_(target), getter_(getter) {
-    start_ = src->Start();
-    next_ = start_;
-    end_ = start_ + src->Length();
-  }
-  int32_t Next() const override { return next_; }
-  int32_t End() const override { return end_; }
+  RecompressJob(PAVISTREAM src, PAVISTREAM plain, PAVISTREAM target, GetFrame* getter)
+      : Job(src), src_(src), plain_(plain), target_(target), getter_(getter) {}
 
   HRESULT WriteUntil(int32_t until) override {
     until = std::min(until, end_);
@@ -188,8 +147,9 @@ class RecompressJob : public Job {
         if (hr != AVIERR_OK) return hr;
         continue;
       }
-      const auto* dib = static_cast<const uint8_t*>(AVIStreamGetFrame(getter_, pos));
-      if (!dib) continue;  // an undecodable frame repeats the previous picture
+      const std::span<const uint8_t> frame = AVIStreamGetFrame(getter_, pos);
+      if (frame.empty()) continue;  // an undecodable frame repeats the previous picture
+      const uint8_t* dib = frame.data();
       BITMAPINFOHEADER h;
       std::memcpy(&h, dib, sizeof(h));
       const size_t head = PackedDibPixelOffset({dib, sizeof(h)});
@@ -219,8 +179,7 @@ class RecompressJob : public Job {
 
  private:
   PAVISTREAM src_, plain_, target_;
-  PGETFRAME getter_;
-  int32_t next_ = 0, end_ = 0;
+  GetFrame* getter_;
   bool opened_ = false, first_ = true;
   std::vector<uint8_t> format_;
 };
@@ -234,12 +193,12 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
   for (int32_t i = 0; i < count; ++i)
     if (!streams[i]) return AVIERR_BADPARAM;
 
-  FileRef out;
-  HRESULT hr = AVIFileOpen(&out.p, file, OF_WRITE | OF_CREATE);
+  AviFileRef out;  // released last, which finishes the file
+  HRESULT hr = AVIFileOpen(out.put(), file, OF_WRITE | OF_CREATE);
   if (hr != AVIERR_OK) return hr;
 
-  std::vector<std::unique_ptr<StreamRef>> refs;  // released after the jobs
-  std::vector<FrameGetterRef> getters(static_cast<size_t>(count));
+  std::vector<AviStreamRef> refs;  // released after the jobs
+  std::vector<std::unique_ptr<GetFrame>> getters;
   std::vector<std::unique_ptr<Job>> jobs;
   int video = -1;
   std::vector<uint32_t> interleave(static_cast<size_t>(count), 0);
@@ -260,29 +219,29 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
     created.dwSuggestedBufferSize = 0;
     if (recompress)
       created.fccHandler = opt->fccHandler == kUncompressedHandler ? 0 : opt->fccHandler;
-    auto plain = std::make_unique<StreamRef>();
-    hr = out.p->CreateStream(&plain->p, created);
+    AviStreamRef plain;
+    hr = out->CreateStream(plain.put(), created);
     if (hr != AVIERR_OK) return hr;
     if (!recompress) {
-      auto job = std::make_unique<CopyJob>(streams[i], plain->p, isVideo);
+      auto job = std::make_unique<CopyJob>(streams[i], plain.get(), isVideo);
       hr = job->Begin();
       if (hr != AVIERR_OK) return hr;
       jobs.push_back(std::move(job));
       refs.push_back(std::move(plain));
       continue;
     }
-    PAVISTREAM target = plain->p;
-    auto compressed = std::make_unique<StreamRef>();
+    PAVISTREAM target = plain.get();
+    AviStreamRef compressed;
     if (opt->fccHandler != kUncompressedHandler) {
-      hr = AVIMakeCompressedStream(&compressed->p, plain->p, opt, nullptr);
+      hr = AVIMakeCompressedStream(compressed.put(), plain.get(), opt, nullptr);
       if (hr != AVIERR_OK) return hr;
-      target = compressed->p;
+      target = compressed.get();
     }
-    PGETFRAME g = AVIStreamGetFrameOpen(streams[i], nullptr);
+    std::unique_ptr<GetFrame> g = AVIStreamGetFrameOpen(streams[i], nullptr);
     if (!g) return AVIERR_BADFORMAT;
-    getters[static_cast<size_t>(i)].p = g;
-    jobs.push_back(std::make_unique<RecompressJob>(streams[i], plain->p, target, g));
-    refs.push_back(std::move(compressed));  // released before its plain stream
+    jobs.push_back(std::make_unique<RecompressJob>(streams[i], plain.get(), target, g.get()));
+    getters.push_back(std::move(g));
+    refs.push_back(std::move(compressed));
     refs.push_back(std::move(plain));
   }
 

@@ -21,12 +21,7 @@ bool IsVideo(PAVISTREAM s) {
 }  // namespace
 
 SaveOptionsDialog& saveOptionsDialog() {
-  static ConsoleSaveOptionsDialog console;
-  return Seam<SaveOptionsDialog>::Current(console);
-}
-
-void SetSaveOptionsDialog(SaveOptionsDialog* dialog) {
-  Seam<SaveOptionsDialog>::Install(dialog);
+  return Seam<SaveOptionsDialog>::CurrentOr<ConsoleSaveOptionsDialog>();
 }
 
 int32_t AVISaveOptions(Window* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,

@@ -29,8 +29,6 @@ class SaveOptionsDialog {
 
 // The dialog in use; the console one unless another is installed. Never null.
 SaveOptionsDialog& saveOptionsDialog();
-// Installs another (not owned; nullptr returns to the console one).
-void SetSaveOptionsDialog(SaveOptionsDialog* dialog);
 
 using ScopedSaveOptionsDialog = Seam<SaveOptionsDialog>::Scoped;
 

@@ -186,6 +186,16 @@ inline FOURCC mmioStringToFOURCC(std::string_view text) {
   return MakeFourCC(c[0], c[1], c[2], c[3]);
 }
 
+// The bit counts of a DIB's pixels.
+constexpr bool IsDibBitCount(uint32_t bits) {
+  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// Bytes per row of a DIB: whole 32-bit words.
+constexpr uint64_t DibRowBytes(uint64_t width, uint64_t bitCount) {
+  return (width * bitCount + 31) / 32 * 4;
+}
+
 // Limits that guard every size read from a file before anything is allocated.
 constexpr int32_t kMaxPictureDimension = 32768;
 constexpr uint64_t kMaxPixelBlockBytes = 1ull << 30;

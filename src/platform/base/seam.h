@@ -29,6 +29,12 @@ class Seam {
     Interface* i = current_.load(std::memory_order_acquire);
     return i ? *i : fallback;
   }
+  // The same with a fallback of type Fallback, made on first use and kept for the program's life.
+  template <class Fallback>
+  static Interface& CurrentOr() {
+    static Fallback fallback;
+    return Current(fallback);
+  }
   // Installs an implementation (not owned); nullptr returns to the fallback. The calling thread
   // becomes the owner.
   static void Install(Interface* i) {

@@ -16,17 +16,7 @@ struct SwsDeleter {
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 
 bool Drawable(const BITMAPINFOHEADER& h) {
-  if (h.biCompression != BI_RGB) return false;
-  switch (h.biBitCount) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32: return true;
-    default: return false;
-  }
+  return h.biCompression == BI_RGB && IsDibBitCount(h.biBitCount);
 }
 
 // One DIB row expanded to blue, green, red.

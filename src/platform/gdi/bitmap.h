@@ -56,9 +56,4 @@ bool DrawDib(Bitmap& target, const DibView& dib, int width, int height);
 bool ReadBitmapBits(const Bitmap& source, int bitCount, std::span<RGBQUAD> table,
                     std::span<uint8_t> bits);
 
-// Bytes per row of a DIB: whole 32-bit words.
-constexpr uint64_t DibRowBytes(uint64_t width, uint64_t bitCount) {
-  return (width * bitCount + 31) / 32 * 4;
-}
-
 }  // namespace platform

@@ -7,12 +7,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "platform/base/files.h"
 #include "platform/base/text.h"
 
 namespace platform {
@@ -71,16 +70,18 @@ std::optional<std::string_view> KeyName(std::string_view line, std::string_view*
   return Trim(t.substr(0, eq));
 }
 
-std::string ReadWholeFile(const std::string& path, bool* ok) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (ok) *ok = (errno == ENOENT);
+// The file's text; "" when it is missing or unreadable. ok, when asked for, tells the two apart:
+// a missing file is an empty profile, an unreadable one must not be written over.
+std::string ReadProfileText(const std::string& path, bool* ok) {
+  if (ok) *ok = true;
+  try {
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    return {bytes.begin(), bytes.end()};
+  } catch (const FileError&) {
+    struct stat st {};
+    if (ok) *ok = stat(path.c_str(), &st) != 0 && errno == ENOENT;
     return {};
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (ok) *ok = !in.bad();
-  return ss.str();
 }
 
 // Finds the key's line; returns the index, or -1. sectionEnd receives the index just past the
@@ -166,7 +167,7 @@ std::string Profile::DefaultPath() {
 
 std::string Profile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& fallback) const {
-  return ReadStringFrom(ReadWholeFile(path_, nullptr), section, key, fallback);
+  return ReadStringFrom(ReadProfileText(path_, nullptr), section, key, fallback);
 }
 
 std::string Profile::ReadStringFrom(const std::string& text, const std::string& section,
@@ -193,7 +194,7 @@ bool Profile::WriteString(const std::string& section, const std::string& key,
   // A line break inside a value would make the rest of it a line of its own.
   std::string clean = value.substr(0, value.find_first_of("\r\n"));
   bool readOk = true;
-  std::string data = ReadWholeFile(path_, &readOk);
+  std::string data = ReadProfileText(path_, &readOk);
   bool ok = readOk;
   if (ok) {
     std::vector<Line> lines = SplitLines(data);

@@ -98,7 +98,8 @@ void ConsoleGauge::EndLine() {
 
 bool SpawnDefaultApp(const std::string& path) {
   // Passed as one argument, never through a shell, so no file name can run a command.
-  std::vector<char*> argv{const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+  std::string program = "xdg-open", file = path;  // the spawn wants writable strings
+  std::vector<char*> argv{program.data(), file.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return false;
   // xdg-open hands the file over and returns at once; reap it so no zombie is left.

@@ -23,12 +23,7 @@ void WriteLines(std::FILE* out, const char* prefix, const std::string& detail) {
 }  // namespace
 
 Diagnostics& diagnostics() {
-  static SilentDiagnostics silent;
-  return Seam<Diagnostics>::Current(silent);
-}
-
-void SetDiagnostics(Diagnostics* d) {
-  Seam<Diagnostics>::Install(d);
+  return Seam<Diagnostics>::CurrentOr<SilentDiagnostics>();
 }
 
 StreamDiagnostics::StreamDiagnostics(std::FILE* out) : out_(out) {}

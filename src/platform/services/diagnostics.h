@@ -21,8 +21,6 @@ class Diagnostics {
 
 // The diagnostics in use; never null (one that keeps nothing by default).
 Diagnostics& diagnostics();
-// Installs another implementation (not owned; nullptr returns to the silent one).
-void SetDiagnostics(Diagnostics* d);
 
 using ScopedDiagnostics = Seam<Diagnostics>::Scoped;
 

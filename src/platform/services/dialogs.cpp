@@ -2,12 +2,7 @@
 
 namespace platform {
 FileDialogs& fileDialogs() {
-  static ConsoleFileDialogs console;
-  return Seam<FileDialogs>::Current(console);
-}
-
-void SetFileDialogs(FileDialogs* dialogs) {
-  Seam<FileDialogs>::Install(dialogs);
+  return Seam<FileDialogs>::CurrentOr<ConsoleFileDialogs>();
 }
 
 FileDialogResult ConsoleFileDialogs::Run(const FileDialogRequest& request) {

@@ -34,8 +34,6 @@ class FileDialogs {
 
 // The dialogs in use; never null (the console ones by default).
 FileDialogs& fileDialogs();
-// Installs another implementation (not owned; nullptr returns to the console one).
-void SetFileDialogs(FileDialogs* dialogs);
 
 using ScopedFileDialogs = Seam<FileDialogs>::Scoped;
 

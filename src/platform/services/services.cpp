@@ -5,12 +5,7 @@
 namespace platform {
 
 Services& services() {
-  static ConsoleServices console;
-  return Seam<Services>::Current(console);
-}
-
-void SetServices(Services* s) {
-  Seam<Services>::Install(s);
+  return Seam<Services>::CurrentOr<ConsoleServices>();
 }
 
 }  // namespace platform

@@ -49,8 +49,6 @@ class Services {
 
 // The services in use. Defaults to the console implementation; never null.
 Services& services();
-// Installs another implementation (not owned; pass nullptr to return to the console one).
-void SetServices(Services* s);
 
 // Installs an implementation for the lifetime of the guard (tests, batch mode).
 using ScopedServices = Seam<Services>::Scoped;

@@ -128,15 +128,22 @@ const CompressorEntry* FindCompressor(FOURCC code) {
   return nullptr;
 }
 
-bool ICInfo(FOURCC fccType, uint32_t index, ICINFO* info) {
-  if (fccType != 0 && fccType != ICTYPE_VIDEO) return false;
-  const auto& list = InstalledCompressors();
-  if (index >= list.size()) return false;
-  const CompressorEntry& e = list[index];
+namespace {
+
+void FillInfo(const CompressorEntry& e, ICINFO* info) {
   info->fccType = ICTYPE_VIDEO;
   info->fccHandler = e.fourcc;
   info->szName = e.encoder;
   info->szDescription = e.description;
+}
+
+}  // namespace
+
+bool ICInfo(FOURCC fccType, uint32_t index, ICINFO* info) {
+  if (fccType != 0 && fccType != ICTYPE_VIDEO) return false;
+  const auto& list = InstalledCompressors();
+  if (index >= list.size()) return false;
+  FillInfo(list[index], info);
   return true;
 }
 
@@ -150,11 +157,7 @@ std::unique_ptr<Compressor> ICOpen(FOURCC fccType, FOURCC fccHandler, uint32_t m
 
 bool ICGetInfo(const Compressor* ic, ICINFO* info) {
   if (!ic || !info) return false;
-  const CompressorEntry& e = ic->Entry();
-  info->fccType = ICTYPE_VIDEO;
-  info->fccHandler = e.fourcc;
-  info->szName = e.encoder;
-  info->szDescription = e.description;
+  FillInfo(ic->Entry(), info);
   return true;
 }
 

@@ -7,7 +7,8 @@ namespace platform {
 
 size_t DibStride(int64_t width, int bits) {
   if (width <= 0 || width > kMaxPictureDimension || bits <= 0 || bits > 32) return 0;
-  return static_cast<size_t>(((width * bits + 31) / 32) * 4);
+  return static_cast<size_t>(
+      DibRowBytes(static_cast<uint64_t>(width), static_cast<uint64_t>(bits)));
 }
 
 uint32_t DeclaredColours(const BITMAPINFOHEADER& h) {

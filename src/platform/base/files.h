@@ -1,0 +1,28 @@
+// Whole files read and written in one piece, and the error every failed file operation throws.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A file that cannot be opened, read or written; what() is the text shown to the user.
+class FileError : public std::runtime_error {
+ public:
+  explicit FileError(const std::string& what) : std::runtime_error(what) {}
+};
+
+// The bytes of a regular file; FileError when it is missing, not a regular file or unreadable.
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+// Creates or replaces the file with bytes; FileError when it cannot be created or written, and
+// then no half-written file is left behind.
+void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
+inline void WriteWholeFile(const std::string& path, std::string_view text) {
+  WriteWholeFile(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+}  // namespace platform
