@@ -29,5 +29,6 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%d inputs ran cleanly\n", runs);
-  return 0;
+  // A replay with nothing to run checks nothing: a missing or empty folder is a failure.
+  return runs > 0 ? 0 : 1;
 }
