@@ -48,6 +48,7 @@ class TFramePrefetcher {
                                       image::TSpareBlock spare)>;
 
   // threads: workers to start; 0 loads nothing ahead (Take then loads on the caller's thread).
+  // At most two pictures a worker are loaded ahead of the one taken last.
   TFramePrefetcher(std::vector<std::string> names, Format format, unsigned threads,
                    Loader loader = LoadPicture);
   ~TFramePrefetcher();
