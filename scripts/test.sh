@@ -1,23 +1,46 @@
 #!/bin/sh
 # Installs what is missing, builds with warnings as errors and runs the whole test suite.
-#   scripts/test.sh             normal build in build-test/
+#   scripts/test.sh             normal build in build-test/, the benchmark drivers built too
 #   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
+#   scripts/test.sh --tsan      ThreadSanitizer in build-tsan/: the engine tests only, whose
+#                               worker threads read ahead for builds and imports
 set -eu
 cd "$(dirname "$0")/.."
 
 "$(pwd)/scripts/deps.sh"
 
 dir=build-test
-extra=""
-if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-asan
-  extra="-DREELSMITH_SANITIZE=ON"
-fi
+# The benchmarks are run by hand; building them here keeps them building.
+extra="-DREELSMITH_BENCH=ON"
+target=""
+only=""
+case "${1:-}" in
+  "") ;;
+  --sanitize)
+    dir=build-asan
+    extra="-DREELSMITH_SANITIZE=ON"
+    ;;
+  --tsan)
+    dir=build-tsan
+    extra="-DREELSMITH_TSAN=ON"
+    target="--target engine_tests"
+    only="-L ^engine_tests$"
+    # libav's own threads are not instrumented; tests/tsan.supp says what is ignored and why.
+    TSAN_OPTIONS="suppressions=$(pwd)/tests/tsan.supp second_deadlock_stack=1"
+    export TSAN_OPTIONS
+    ;;
+  *)
+    echo "usage: $0 [--sanitize | --tsan]" >&2
+    exit 2
+    ;;
+esac
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # shellcheck disable=SC2086
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREELSMITH_WERROR=ON $extra
-cmake --build "$dir" -j "$jobs"
+# shellcheck disable=SC2086
+cmake --build "$dir" -j "$jobs" $target
 export QT_QPA_PLATFORM=offscreen
 cd "$dir"
-ctest --output-on-failure -j "$jobs"
+# shellcheck disable=SC2086
+ctest --output-on-failure -j "$jobs" $only
