@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> back;
     image::TJPEGDecodeSettings plain;
     plain.Quantize = false;
-    if (!image::DecodeJPEGStream(jpeg, back, plain, kFuzzPictureLimits))
-      __builtin_trap();  // ours must decode
+    // Ours must decode. Without quantizing an 8-bit picture comes back at 24 bits, three times
+    // its pixel block, so only the program's own limits apply here.
+    if (!image::DecodeJPEGStream(jpeg, back, plain)) __builtin_trap();
   }
   return 0;
 }
