@@ -120,6 +120,8 @@ class TBuildRun {
   }
 
   ~TBuildRun() {
+    // Not one frame reached the file: the writer removes it, and the build did not succeed.
+    if (started_ && !writer_->WroteFrame()) session_.BuildCancelled = true;
     if (started_ && settings_.InsertAudio && !session_.BuildCancelled) {
       image::ShowStatus(&progress_.CommentLabel, "Writing Audio.");
       writer_->WriteAudio(settings_.AudioFileName);

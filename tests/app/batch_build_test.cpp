@@ -147,6 +147,20 @@ TEST_F(BatchBuild, BitsZeroBringsEveryImageToTheFirstOnesFormat) {
   }
 }
 
+// A build that fails before its first frame leaves no AVI, also where an older one stood.
+TEST_F(BatchBuild, InitializationFailedLeavesNoAvi) {
+  const std::string four = dir.File("four.bmp");
+  testing_support::WriteBmp(
+      four, 32, 24, 4, [](int, int) { return 1u; }, std::vector<testing_support::Rgb>(16));
+  const std::string avi = dir.File("out.AVI");
+  WriteFile(avi, "an older file");
+  std::string err;
+  // A 4-bit stream taken as loaded, which MJPG does not accept.
+  EXPECT_EQ(Run({"BITS=0", "COMPRESSOR=MJPG", List({four}), dir.File("out")}, &err), 1);
+  EXPECT_NE(err.find("Initialization failed."), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(avi));
+}
+
 TEST_F(BatchBuild, ShowCompressorsWritesTheListAndOpensIt) {
   TempDir bin;
   std::string exe = bin.File("reelsmith");

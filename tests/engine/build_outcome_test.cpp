@@ -1,7 +1,10 @@
-// What a build leaves on disk: a stream every frame of which fits.
+// What a build leaves on disk: a stream every frame of which fits, or no file at all.
 #include <algorithm>
+#include <filesystem>
 
 #include "build_fixture.h"
+#include "platform/avifile/save_options.h"
+#include "support/scripted_dialogs.h"
 
 using namespace engine_testing;
 using testing_support::DecodeErrors;
@@ -21,6 +24,10 @@ std::string Picture(const std::string& path, int w, int h, int bits, Rgb colour)
       path, w, h, bits, [&](int, int) { return bits <= 8 ? 3u : testing_support::Pack(colour); },
       table);
   return path;
+}
+
+bool Exists(const std::string& path) {
+  return std::filesystem::exists(path);
 }
 
 }  // namespace
@@ -68,4 +75,106 @@ TEST_F(BuildTest, WithoutConversionEveryFrameTakesTheFirstImagesFormat) {
       EXPECT_TRUE(Near(colours[k], c.images[k].colour, 0))
           << k << ": " << int{colours[k].r} << "," << int{colours[k].g} << "," << int{colours[k].b};
   }
+}
+
+// The file is opened before the compression dialog and the stream format, so a build that ends
+// there has already replaced what stood under the name: it leaves nothing at all, through every
+// kind of build.
+TEST_F(BuildTest, ABuildThatEndsBeforeItsFirstFrameLeavesNoFile) {
+  platform::ScriptedSaveOptionsDialog dialog;
+  platform::ScopedSaveOptionsDialog scope(dialog);
+  const std::string a = Solid("a.bmp", kRed), b = Solid("b.bmp", kBlue);
+  const std::string list = dir.File("list.txt");
+  WriteFile(list, a + "\n" + b + "\n");
+  const std::string fourBit = Picture(dir.File("four.bmp"), 16, 8, 4, kGreen);
+  engine::TIntegerList counts;
+  counts.Append(1);
+  counts.Append(1);
+
+  enum class End { DialogCancelled, InitializationFailed, NothingWritten };
+  enum class Entry { List, Selection, TextList };
+  struct Case {
+    const char* what;
+    End end;
+    Entry entry;
+  } cases[] = {
+      {"dialog cancelled, list", End::DialogCancelled, Entry::List},
+      {"dialog cancelled, selection", End::DialogCancelled, Entry::Selection},
+      {"dialog cancelled, text list", End::DialogCancelled, Entry::TextList},
+      {"initialization failed, list", End::InitializationFailed, Entry::List},
+      {"initialization failed, text list", End::InitializationFailed, Entry::TextList},
+      {"every image gone once the file was made", End::NothingWritten, Entry::List},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.calls.clear();
+    ui.onProcessMessages = nullptr;
+    settings = {};
+    engine::PrepareBuildSettings(settings, 10, nullptr);
+    settings.AskForCompression = false;
+    std::vector<std::string> names = {a, b};
+    std::vector<std::string> expected;
+    switch (c.end) {
+      case End::DialogCancelled:
+        settings.AskForCompression = true;
+        dialog.Add({false, 0, 0});
+        break;
+      case End::InitializationFailed:
+        // A 4-bit stream taken as loaded, which no codec accepts.
+        settings.ConvertFormat = false;
+        settings.UseCompressorCode = true;
+        settings.CompressorCode = "MJPG";
+        names = {fourBit, b};
+        WriteFile(list, fourBit + "\n" + b + "\n");
+        expected = {"Unable to Set the Video Stream Format", "Initialization failed."};
+        break;
+      case End::NothingWritten: {
+        const std::string gone = Solid("gone.bmp", kGreen);
+        names = {gone, dir.File("never.bmp")};
+        ui.onProcessMessages = [gone] { std::filesystem::remove(gone); };
+        break;
+      }
+    }
+    WriteFile(Avi(), "an older file under the same name");
+    if (c.entry == Entry::List) {
+      ListBuild(names, {1, 1});
+    } else if (c.entry == Entry::Selection) {
+      engine::BuildFromSelection(Avi(), names, {0, 1}, Progress(), counts, settings, dib, session);
+    } else {
+      engine::BuildFromTextList(Avi(), list, Progress(), settings, dib, session);
+    }
+    EXPECT_TRUE(session.BuildCancelled);
+    EXPECT_FALSE(Exists(Avi()));
+    EXPECT_EQ(ui.Messages(), expected);
+    WriteFile(list, a + "\n" + b + "\n");
+  }
+}
+
+// Only the build's own file goes: one put under the name while the dialog was open stays.
+TEST_F(BuildTest, AFilePutInTheTargetsPlaceDuringTheDialogIsKept) {
+  struct Swapping : platform::SaveOptionsDialog {
+    std::string target;
+    bool Choose(platform::Window*, uint32_t, int32_t, platform::PAVISTREAM*,
+                platform::AVICOMPRESSOPTIONS**) override {
+      std::filesystem::rename(target, target + ".moved");
+      WriteFile(target, "somebody else's");
+      return false;
+    }
+  } dialog;
+  dialog.target = Avi();
+  platform::ScopedSaveOptionsDialog scope(dialog);
+  settings.AskForCompression = true;
+  ListBuild({Solid("a.bmp", kRed)}, {1});
+  EXPECT_TRUE(session.BuildCancelled);
+  EXPECT_EQ(testing_support::ReadFile(Avi()), "somebody else's");
+}
+
+// Cancelled once frames are written, the shorter file stays and plays.
+TEST_F(BuildTest, ACancelAfterTheFirstFrameKeepsAFileThatDecodes) {
+  ui.onProcessMessages = [&] { session.BuildCancelled = true; };
+  ListBuild({Solid("a.bmp", kRed), Solid("b.bmp", kBlue)}, {3, 1});
+  EXPECT_TRUE(session.BuildCancelled);
+  ASSERT_TRUE(Exists(Avi()));
+  EXPECT_EQ(DecodeErrors(Avi()), "");
+  EXPECT_EQ(CentreColours(Avi()), (std::vector<Rgb>{kRed}));
 }
