@@ -323,6 +323,16 @@ TEST(AviWriter, StreamHeadersKeepTheValuesGiven) {
   EXPECT_EQ(fi.dwStreams, 1u);
   EXPECT_EQ(fi.dwWidth, 32u);
   EXPECT_EQ(fi.dwHeight, 16u);
+  // The main header's frame time: the video's scale over its rate, in microseconds, as read
+  // back and as the bytes of 'avih' hold it.
+  EXPECT_EQ(fi.dwRate, 1000000u);
+  EXPECT_EQ(fi.dwScale, 33366u);  // 1001/30000 s
+  const std::string bytes = testing_support::ReadFile(path);
+  ASSERT_GE(bytes.size(), 36u);
+  ASSERT_EQ(bytes.substr(24, 4), "avih");
+  uint32_t microseconds = 0;
+  std::memcpy(&microseconds, bytes.data() + 32, 4);
+  EXPECT_EQ(microseconds, 33366u);
 }
 
 TEST(AviWriter, SoundStreamsMayBeAddedAfterThePictures) {
