@@ -71,10 +71,10 @@ BITMAPINFOHEADER HeaderOf(const void* dib) {
 // In order and at random, every frame is the picture ffmpeg decodes there.
 TEST_P(AviFrameFromFfmpeg, FramesAreFfmpegsPictures) {
   const Source s = GetParam();
-  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   const std::string path = dir.File("in.avi");
-  if (!FfmpegAvi(path, s.args)) GTEST_SKIP() << "ffmpeg cannot write " << s.name;
+  REQUIRE_INSTALLED(FfmpegAvi(path, s.args), std::string("ffmpeg's ") + s.name + " encoder");
   // Files with B-frames start late in ffmpeg's time; its decoded pictures in order are the judge.
   const auto expected = FfmpegBgrFrames(path, 64, 48, true);
   ASSERT_EQ(expected.size(), 12u);
@@ -236,7 +236,7 @@ TEST(AviFrame, RunLengthFramesComeOutWithTheirPalette) {
 
 // Damaged samples give a null frame or a whole picture, never a crash or a hang.
 TEST(AviFrame, DamagedSamplesAreSurvived) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   std::mt19937 rng(3);
   const std::vector<std::vector<std::string>> sources = {{"-c:v", "mjpeg"},
@@ -246,7 +246,8 @@ TEST(AviFrame, DamagedSamplesAreSurvived) {
                                                          {"-c:v", "mpeg4", "-bf", "2"}};
   for (const auto& args : sources) {
     const std::string path = dir.File("src.avi");
-    if (!FfmpegAvi(path, args)) continue;
+    if (!testing_support::Installed(FfmpegAvi(path, args), "ffmpeg's " + args[1] + " encoder"))
+      continue;
     const std::string good = testing_support::ReadFile(path);
     for (int round = 0; round < 4; ++round) {
       std::string bad = good;
