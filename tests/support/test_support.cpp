@@ -92,7 +92,9 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out, std::stri
   if (err) *err = Drain(errFd);
   close(outFd);
   close(errFd);
-  if (execFailed && execError == ENOENT) Installed(false, argv[0], where);
+  // Only a name looked up on PATH is an installed tool; a path names one of our own programs.
+  if (execFailed && execError == ENOENT && argv[0].find('/') == std::string::npos)
+    Installed(false, argv[0], where);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

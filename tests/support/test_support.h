@@ -28,8 +28,8 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
 // Runs a program with arguments (no shell); returns its exit status, or -1 when it did not exit.
-// Standard output and error are captured into out/err when given. A program that is not there
-// counts as Installed(false, its name) for the calling test, which then cannot pass.
+// Standard output and error are captured into out/err when given. A tool named without a path
+// and not on PATH counts as Installed(false, its name), so the calling test cannot pass.
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
                std::string* err = nullptr, const std::string& workdir = {},
                const std::vector<std::string>& env = {},
