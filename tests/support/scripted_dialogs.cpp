@@ -1,15 +1,6 @@
 #include "support/scripted_dialogs.h"
 
 namespace platform {
-namespace {
-
-bool IsVideo(PAVISTREAM s) {
-  AVISTREAMINFO info;
-  return s && s->Info(info) == AVIERR_OK && info.fccType == streamtypeVIDEO;
-}
-
-}  // namespace
-
 FileDialogResult ScriptedFileDialogs::Run(const FileDialogRequest& request) {
   thread_.Check("FileDialogs::Run");
   calls.push_back(request);
@@ -29,7 +20,7 @@ bool ScriptedSaveOptionsDialog::Choose(Window* owner, uint32_t flags, int32_t co
   answers_.pop_front();
   if (!a.confirm) return false;
   for (int32_t i = 0; i < count; ++i) {
-    if (!IsVideo(streams[i])) continue;
+    if (!IsVideoStream(streams[i])) continue;
     options[i]->fccType = streamtypeVIDEO;
     options[i]->fccHandler = a.videoHandler;
     if (a.quality) options[i]->dwQuality = a.quality;

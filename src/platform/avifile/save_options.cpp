@@ -11,14 +11,10 @@
 
 namespace platform {
 
-namespace {
-
-bool IsVideo(PAVISTREAM s) {
+bool IsVideoStream(PAVISTREAM s) {
   AVISTREAMINFO info;
   return s && s->Info(info) == AVIERR_OK && info.fccType == streamtypeVIDEO;
 }
-
-}  // namespace
 
 SaveOptionsDialog& saveOptionsDialog() {
   return Seam<SaveOptionsDialog>::CurrentOr<ConsoleSaveOptionsDialog>();
@@ -45,7 +41,7 @@ bool ConsoleSaveOptionsDialog::Choose(Window*, uint32_t, int32_t count, PAVISTRE
   const auto& list = InstalledCompressors();
   std::vector<FOURCC> chosen(static_cast<size_t>(count), 0);
   for (int32_t i = 0; i < count; ++i) {
-    if (!IsVideo(streams[i])) continue;
+    if (!IsVideoStream(streams[i])) continue;
     *out_ << "Compression for video stream " << i + 1 << ":\n";
     *out_ << "  0  Full frames (uncompressed)\n";
     for (size_t k = 0; k < list.size(); ++k)

@@ -13,6 +13,9 @@
 
 namespace platform {
 
+// True for a stream whose type is video; the dialogs offer compressors only for those.
+bool IsVideoStream(PAVISTREAM s);
+
 // Flags of AVISaveOptions.
 constexpr uint32_t ICMF_CHOOSE_KEYFRAME = 0x0001;
 constexpr uint32_t ICMF_CHOOSE_DATARATE = 0x0002;
