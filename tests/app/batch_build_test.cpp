@@ -124,6 +124,7 @@ TEST_F(BatchBuild, ACodecsRefusalIsExplainedAfterTheMessageAndLibavSaysNothingEl
 // BITS=0 takes the first image's format; a later image of another size or depth is brought to
 // it, so ffmpeg decodes the whole file.
 TEST_F(BatchBuild, BitsZeroBringsEveryImageToTheFirstOnesFormat) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   auto bmp = [&](const std::string& name, int w, int h, int bits) {
     std::string path = dir.File(name);
     std::vector<testing_support::Rgb> table;
