@@ -50,6 +50,7 @@ class BatchBuild : public ::testing::Test {
 }  // namespace
 
 TEST_F(BatchBuild, BuildsTheListIntoAnAviWithTheOptionsGiven) {
+  REQUIRE_JUDGE("ffprobe");
   std::string list =
       List({Image("a.bmp", 0xff0000), dir.File("missing.bmp"), Image("b.bmp", 0x0000ff)});
   std::string err;
@@ -86,6 +87,7 @@ TEST_F(BatchBuild, FailuresGiveStatusOneAndTheirMessages) {
 // lines of their own, and the build goes on uncompressed. Codecs that open say nothing at all:
 // their runs print exactly what an uncompressed run prints.
 TEST_F(BatchBuild, ACodecsRefusalIsExplainedAfterTheMessageAndLibavSaysNothingElse) {
+  REQUIRE_JUDGE("ffprobe");
   std::string list = List({Image("a.bmp", 0xff0000, 17, 9), Image("b.bmp", 0x00ff00, 17, 9)});
   std::string plain, err;
   ASSERT_EQ(Run({list, dir.File("out")}, &plain), 0) << plain;
@@ -122,6 +124,7 @@ TEST_F(BatchBuild, ACodecsRefusalIsExplainedAfterTheMessageAndLibavSaysNothingEl
 // BITS=0 takes the first image's format; a later image of another size or depth is brought to
 // it, so ffmpeg decodes the whole file.
 TEST_F(BatchBuild, BitsZeroBringsEveryImageToTheFirstOnesFormat) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   auto bmp = [&](const std::string& name, int w, int h, int bits) {
     std::string path = dir.File(name);
     std::vector<testing_support::Rgb> table;
@@ -179,6 +182,7 @@ TEST_F(BatchBuild, ShowCompressorsWritesTheListAndOpensIt) {
 }
 
 TEST_F(BatchBuild, CtrlCFinishesAValidShorterFile) {
+  REQUIRE_JUDGE("ffprobe");
   // 4-bit frames take a palette search each, so the build runs long enough to interrupt.
   std::string frame = Image("big.bmp", 0x20a0f0, 640, 480);
   std::vector<std::string> names(400, frame);

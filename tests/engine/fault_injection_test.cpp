@@ -54,6 +54,7 @@ std::string Wav(const std::string& path, int seconds) {
 }  // namespace
 
 TEST_F(BuildTest, AFullDiskEndsWithTheWriteErrorsAndAReadableFile) {
+  REQUIRE_JUDGE("ffprobe");
   std::vector<std::string> images;
   for (int i = 0; i < 40; ++i)
     images.push_back(Solid("f" + std::to_string(i) + ".bmp", i % 2 ? kRed : kBlue));
@@ -77,6 +78,7 @@ TEST_F(BuildTest, AFullDiskEndsWithTheWriteErrorsAndAReadableFile) {
 }
 
 TEST_F(BuildTest, AudioThatDoesNotFitGivesTheFileWriteErrorText) {
+  REQUIRE_JUDGE("ffmpeg");
   settings.InsertAudio = true;
   settings.AudioFileName = Wav(dir.File("long.wav"), 20);  // 880 KB of sound
   auto lines = WithFileSizeLimit(300000, dir.File("child.txt"), [&] {
@@ -97,6 +99,7 @@ TEST_F(BuildTest, AudioThatDoesNotFitGivesTheFileWriteErrorText) {
 // and its sound still makes a build: the pictures of the build stay whole and ffprobe reads
 // the file cleanly, with sound when the cut holds some.
 TEST_F(BuildTest, SourcesCutAtEvery4KiBBoundaryNeitherCrashNorBreakTheBuild) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   std::string source = dir.File("source.avi");
   ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10",
                         "-f", "lavfi", "-i", "sine=duration=2", "-t", "2", "-c:v", "mjpeg", "-c:a",

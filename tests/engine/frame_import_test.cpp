@@ -47,6 +47,7 @@ double Psnr(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
 }  // namespace
 
 TEST_F(FrameImport, EveryFrameBecomesAnImageWithTheDecodedPixels) {
+  REQUIRE_JUDGE("ffmpeg");
   struct Case {
     const char* name;
     std::vector<std::string> codec;
@@ -80,6 +81,7 @@ TEST_F(FrameImport, EveryFrameBecomesAnImageWithTheDecodedPixels) {
 }
 
 TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
+  REQUIRE_JUDGE("ffmpeg", "djpeg");
   program.tempFiles.TempFileExt = ".JPG";
   std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
   engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
@@ -138,6 +140,7 @@ TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
 }
 
 TEST_F(FrameImport, CancelKeepsWhatWasImportedAndBadFilesImportNothing) {
+  REQUIRE_JUDGE("ffmpeg");
   std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
   engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
   int frames = 0;
@@ -167,6 +170,7 @@ TEST_F(FrameImport, CancelKeepsWhatWasImportedAndBadFilesImportNothing) {
 // A bad_alloc (or anything else) thrown on a worker thread never ends the program: the frame it
 // was for is not imported, the reason goes to the diagnostics, and the import goes on.
 TEST_F(FrameImport, AFailureOnAWorkerThreadLosesOnlyItsFrames) {
+  REQUIRE_JUDGE("ffmpeg");
   if (platform::UsableCores() < 2) GTEST_SKIP() << "frames decode side by side only on 2+ cores";
   struct Recorder : platform::Diagnostics {
     std::vector<std::string> reports;

@@ -72,10 +72,10 @@ BITMAPINFOHEADER HeaderOf(const void* dib) {
 // In order and at random, every frame is the picture ffmpeg decodes there.
 TEST_P(AviFrameFromFfmpeg, FramesAreFfmpegsPictures) {
   const Source s = GetParam();
-  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   const std::string path = dir.File("in.avi");
-  if (!FfmpegAvi(path, s.args)) GTEST_SKIP() << "ffmpeg cannot write " << s.name;
+  REQUIRE_INSTALLED(FfmpegAvi(path, s.args), std::string("ffmpeg's ") + s.name + " encoder");
   // Files with B-frames start late in ffmpeg's time; its decoded pictures in order are the judge.
   const auto expected = FfmpegBgrFrames(path, 64, 48, true);
   ASSERT_EQ(expected.size(), 12u);
@@ -271,7 +271,7 @@ void ExpectNullOrWhole(GetFrame* g, const std::string& what) {
 // damage cannot reach still show ffmpeg's pictures of the whole file, asked for before and
 // after the damaged ones.
 TEST(AviFrame, DamagedSamplesAreSurvived) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   std::mt19937 rng(3);
   const struct {
@@ -292,7 +292,8 @@ TEST(AviFrame, DamagedSamplesAreSurvived) {
   for (const auto& source : sources) {
     const std::string& name = source.args[1];
     const std::string path = dir.File("src.avi");
-    if (!FfmpegAvi(path, source.args)) continue;
+    if (!testing_support::Installed(FfmpegAvi(path, source.args), "ffmpeg's " + name + " encoder"))
+      continue;
     const std::string good = testing_support::ReadFile(path);
     const auto expected = FfmpegBgrFrames(path, 64, 48, true);
     const auto samples = VideoSamples(path);

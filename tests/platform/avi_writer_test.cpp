@@ -84,7 +84,7 @@ void AddAudio(AviFile* f, const std::string& pcm) {
 class PalettedAvi : public testing::TestWithParam<bool> {};
 
 TEST_P(PalettedAvi, SamplesLandAtTheirPositionsAndPaletteChangesApplyFromTheirFrame) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   const bool withAudio = GetParam();
   const std::string pcm = Pcm(20000);
   TempDir dir;
@@ -200,7 +200,7 @@ std::string BgrToRgbTopDown(const std::string& bgr) {
 }
 
 TEST(AviWriter, TrueColourFramesAndSoundCopiedFromAWaveFileDecodeExactly) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   TempDir dir;
   const std::string wav = dir.File("tone.wav"), path = dir.File("true.avi");
   ASSERT_EQ(testing_support::RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
@@ -273,7 +273,7 @@ TEST(AviWriter, TrueColourFramesAndSoundCopiedFromAWaveFileDecodeExactly) {
 }
 
 TEST(AviWriter, StreamHeadersKeepTheValuesGiven) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   TempDir dir;
   const std::string path = dir.File("head.avi");
   AVISTREAMINFO given = VideoInfo(kTW, kTH, 30000);
@@ -336,7 +336,7 @@ TEST(AviWriter, StreamHeadersKeepTheValuesGiven) {
 }
 
 TEST(AviWriter, SoundStreamsMayBeAddedAfterThePictures) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   TempDir dir;
   const std::string path = dir.File("late.avi");
   const std::string pcm = Pcm(8000);
@@ -510,7 +510,7 @@ TEST(AviWriter, AFullDiskGivesAFileWriteErrorAndLeavesAReadableFile) {
                 AVIERR_OK);
       ASSERT_TRUE(frame == TrueColourFrame(k)) << k;
     }
-    if (HaveFfmpeg()) {
+    if (testing_support::HaveJudges({"ffmpeg", "ffprobe"})) {
       EXPECT_EQ(ProbeStream(path, "v:0", "nb_frames"), std::to_string(len));
       EXPECT_EQ(FrameMd5(path).size(), static_cast<size_t>(len));
     }

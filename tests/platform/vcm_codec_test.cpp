@@ -12,8 +12,12 @@ using namespace vcm_test;
 
 namespace {
 
+// The compressor of that code; when it is not installed the test is marked for it (skipped, or
+// failed where codecs must be there) and goes on.
 const CompressorEntry* Need(const char* code) {
-  return FindCompressor(mmioStringToFOURCC(code));
+  const CompressorEntry* e = FindCompressor(mmioStringToFOURCC(code));
+  testing_support::Installed(e != nullptr, code);
+  return e;
 }
 
 struct RoundTrip {
@@ -31,7 +35,7 @@ class VcmRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(VcmRoundTrip, DecodesWhatWasEncoded) {
   const RoundTrip t = GetParam();
   const CompressorEntry* e = Need(t.code);
-  if (!e) GTEST_SKIP() << t.code << " not installed";
+  if (!e) return;
   const int w = 64, h = 48;
   const auto format = Format(w, h, t.bits);
   std::unique_ptr<VideoEncoder> enc;
@@ -105,7 +109,7 @@ TEST(VcmEncoder, HigherQualityGivesLargerFrames) {
 
 TEST(VcmEncoder, KeyFrameIntervalAndForcedKeyFrames) {
   const CompressorEntry* e = Need("H264");
-  if (!e) GTEST_SKIP();
+  if (!e) return;
   const auto format = Format(64, 48, 24);
   std::unique_ptr<VideoEncoder> enc;
   EncoderSettings s;
