@@ -1,6 +1,9 @@
 #include "engine/avi_writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -29,10 +32,34 @@ void TAVIStreams::ReleaseCompressed(int slot) {
   Compressed(slot).reset();
 }
 
+void TAVIStreams::ReleaseAll() {
+  for (Slot& s : slots_) {
+    s.compressed.reset();
+    s.plain.reset();
+  }
+}
+
 // ---- TAVIWriter --------------------------------------------------------------------------------
 
 bool TAVIWriter::OpenFile(const std::string& name) {
-  return Result(AVIFileOpen(file_.put(), name, OF_WRITE | OF_CREATE));
+  created_.reset();
+  if (!Result(AVIFileOpen(file_.put(), name, OF_WRITE | OF_CREATE))) return false;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) created_ = Created{name, st.st_dev, st.st_ino};
+  return true;
+}
+
+// Opening truncated whatever stood under the name, so the file there holds nothing but what this
+// build wrote: removing it loses nothing the user had. A file put in its place since is not ours.
+void TAVIWriter::DiscardFile() {
+  streams_.ReleaseAll();
+  file_.reset();  // finishes the file, which closes it
+  if (!created_) return;
+  struct stat st {};
+  if (::stat(created_->name.c_str(), &st) == 0 && st.st_dev == created_->device &&
+      st.st_ino == created_->inode)
+    std::remove(created_->name.c_str());
+  created_.reset();
 }
 
 bool TAVIWriter::CreateVideoStream(int slot, int32_t width, int32_t rate, int32_t height) {
@@ -153,7 +180,10 @@ TWriteVideo::TWriteVideo(const TBuildProgress& progress) : Progress(progress) {
 }
 
 TWriteVideo::~TWriteVideo() {
-  if (wroteFrame_) writer_.ExtendTo(0, writer_.Position);
+  if (wroteFrame_)
+    writer_.ExtendTo(0, writer_.Position);
+  else
+    writer_.DiscardFile();
 }
 
 void TWriteVideo::Fail(const std::string& message) {

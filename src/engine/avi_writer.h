@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/build_settings.h"
@@ -31,6 +32,8 @@ class TAVIStreams {
   }
   // Releases the slot's compressed stream, if any.
   void ReleaseCompressed(int slot);
+  // Releases every stream, each compressed one before the plain one it writes to.
+  void ReleaseAll();
 
  private:
   struct Slot {
@@ -49,6 +52,9 @@ class TAVIWriter {
   TAVIWriter& operator=(const TAVIWriter&) = delete;
 
   bool OpenFile(const std::string& name);
+  // Releases the streams and the file, then removes the file when it is still the one OpenFile
+  // created (no other file put in its place since).
+  void DiscardFile();
   bool CreateVideoStream(int slot, int32_t width, int32_t rate, int32_t height);
   bool CreateStream(int slot, platform::AVISTREAMINFO info);
   bool SetFormat(int slot, const image::TPackedDIB& picture);
@@ -83,6 +89,13 @@ class TAVIWriter {
     return r == platform::AVIERR_OK;
   }
 
+  // The file OpenFile created: its name and identity on disk.
+  struct Created {
+    std::string name;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+  std::optional<Created> created_;
   // Declared before the streams so that they are released first and the file last, which
   // finishes it on disk.
   platform::AviFileRef file_;
@@ -93,7 +106,8 @@ class TWriteVideo {
  public:
   explicit TWriteVideo(const TBuildProgress& progress);
   // Finishes the file. The video is first padded with empty frames up to Position, so the last
-  // image stays on screen for its whole flip count.
+  // image stays on screen for its whole flip count. A file that got no frame holds no usable
+  // video and is removed.
   ~TWriteVideo();
   TWriteVideo(const TWriteVideo&) = delete;
   TWriteVideo& operator=(const TWriteVideo&) = delete;
@@ -103,6 +117,7 @@ class TWriteVideo {
   void SetPosition(int32_t n) { writer_.Position = n; }
   void AddFlips(int32_t n) { writer_.Position += n; }
   int32_t Position() const { return writer_.Position; }
+  bool WroteFrame() const { return wroteFrame_; }
   bool WriteAudio(const std::string& fileName);
 
   TAVIWriter& Writer() { return writer_; }

@@ -36,13 +36,11 @@ class TBuildRun {
                             settings_.FrameWidth, settings_.FrameHeight);
   }
 
-  // The candidates of the loop, in order; their pictures are made ahead from here on.
+  // The candidates of the loop, in order; their pictures are made ahead from here on, each in
+  // the stream's format.
   void SetCandidates(std::vector<std::string> names) {
-    TFramePrefetcher::Format f{settings_.ConvertFormat, settings_.BitsPerPixel,
-                               settings_.FrameWidth, settings_.FrameHeight,
-                               dib_.Context().JPEG.JPEGDecodeSettings};
-    prefetch_ =
-        std::make_unique<TFramePrefetcher>(std::move(names), f, TFramePrefetcher::DefaultThreads());
+    prefetch_ = std::make_unique<TFramePrefetcher>(std::move(names), frame_,
+                                                   TFramePrefetcher::DefaultThreads());
   }
 
   // Candidate index, loaded ahead, as the image object's picture.
@@ -65,8 +63,18 @@ class TBuildRun {
       Fail(loadFailure);
       return false;
     }
+    // Without conversion the stream takes the first image's format as loaded. Every later image
+    // is still brought to it, as conversion would, since a frame of another size or depth does
+    // not fit the stream; one that has it comes through as loaded.
+    frame_ = {true, settings_.BitsPerPixel, settings_.FrameWidth, settings_.FrameHeight,
+              dib_.Context().JPEG.JPEGDecodeSettings};
+    if (!settings_.ConvertFormat) {
+      frame_.bits = dib_.Image.BitCount;
+      frame_.width = dib_.Image.Width;
+      frame_.height = dib_.Image.Height;
+    }
     writer_->Settings = settings_;
-    if (settings_.BitsPerPixel < 16) image::CopyPalette(dib_.Image, session_.StoredPalette);
+    if (Palettes()) image::CopyPalette(dib_.Image, session_.StoredPalette);
     bool cancelled = false;
     bool opened = writer_->Open(aviName_, dib_.Image, cancelled);
     if (cancelled) {
@@ -93,7 +101,7 @@ class TBuildRun {
     }
     if (afterLoad)
       image::ShowStatus(&progress_.BuildNumberLabel, afterLoad + std::to_string(number));
-    bool changed = settings_.WritePaletteChanges && settings_.BitsPerPixel < 16 && written_ > 0 &&
+    bool changed = settings_.WritePaletteChanges && Palettes() && written_ > 0 &&
                    image::PaletteChanged(dib_.Image, session_.StoredPalette);
     writer_->WriteFrame(dib_.Image, changed);
     ++written_;
@@ -112,6 +120,8 @@ class TBuildRun {
   }
 
   ~TBuildRun() {
+    // Not one frame reached the file: the writer removes it, and the build did not succeed.
+    if (started_ && !writer_->WroteFrame()) session_.BuildCancelled = true;
     if (started_ && settings_.InsertAudio && !session_.BuildCancelled) {
       image::ShowStatus(&progress_.CommentLabel, "Writing Audio.");
       writer_->WriteAudio(settings_.AudioFileName);
@@ -127,6 +137,9 @@ class TBuildRun {
   const TBuildProgress& Progress() const { return progress_; }
 
  private:
+  // Frames of the stream carry colour tables.
+  bool Palettes() const { return frame_.bits < 16; }
+
   std::string aviName_;
   TBuildProgress progress_;
   TBuildSettings& settings_;
@@ -134,6 +147,7 @@ class TBuildRun {
   TBuildSession& session_;
   std::optional<TWriteVideo> writer_;
   std::unique_ptr<TFramePrefetcher> prefetch_;
+  TFramePrefetcher::Format frame_;  // the stream's, known once the first image is loaded
   int written_ = 0;
   bool started_ = false;
 };

@@ -195,6 +195,48 @@ TEST_F(BatchBuild, ACodecsRefusalIsExplainedAfterTheMessageAndLibavSaysNothingEl
   }
 }
 
+// BITS=0 takes the first image's format; a later image of another size or depth is brought to
+// it, so ffmpeg decodes the whole file.
+TEST_F(BatchBuild, BitsZeroBringsEveryImageToTheFirstOnesFormat) {
+  auto bmp = [&](const std::string& name, int w, int h, int bits) {
+    std::string path = dir.File(name);
+    std::vector<testing_support::Rgb> table;
+    if (bits <= 8) table.assign(static_cast<size_t>(1) << bits, {0, 128, 255});
+    testing_support::WriteBmp(
+        path, w, h, bits, [](int x, int) { return x % 2 ? 0x00ff00u : 0u; }, table);
+    return path;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> images;
+  } cases[] = {
+      {"sizes", {bmp("big.bmp", 320, 240, 24), bmp("small.bmp", 200, 150, 24)}},
+      {"depths", {bmp("true.bmp", 320, 240, 24), bmp("palette.bmp", 320, 240, 8)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string err;
+    ASSERT_EQ(Run({"BITS=0", List(c.images), dir.File("out")}, &err), 0) << err;
+    const std::string avi = dir.File("out.AVI");
+    EXPECT_EQ(testing_support::DecodeErrors(avi), "");
+    EXPECT_EQ(Probe(avi, "v:0", "width,height,pix_fmt,nb_frames"), "320\n240\nbgr24\n2");
+  }
+}
+
+// A build that fails before its first frame leaves no AVI, also where an older one stood.
+TEST_F(BatchBuild, InitializationFailedLeavesNoAvi) {
+  const std::string four = dir.File("four.bmp");
+  testing_support::WriteBmp(
+      four, 32, 24, 4, [](int, int) { return 1u; }, std::vector<testing_support::Rgb>(16));
+  const std::string avi = dir.File("out.AVI");
+  WriteFile(avi, "an older file");
+  std::string err;
+  // A 4-bit stream taken as loaded, which MJPG does not accept.
+  EXPECT_EQ(Run({"BITS=0", "COMPRESSOR=MJPG", List({four}), dir.File("out")}, &err), 1);
+  EXPECT_NE(err.find("Initialization failed."), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(avi));
+}
+
 TEST_F(BatchBuild, ShowCompressorsWritesTheListAndOpensIt) {
   TempDir bin;
   std::string exe = bin.File("reelsmith");

@@ -52,6 +52,13 @@ std::string ProbeErrors(const std::string& file) {
   return err;
 }
 
+std::string DecodeErrors(const std::string& file) {
+  std::string out, err;
+  int rc = RunProgram({"ffmpeg", "-v", "error", "-i", file, "-f", "null", "-"}, &out, &err);
+  if (rc != 0 && err.empty()) err = "ffmpeg exit status " + std::to_string(rc);
+  return out + err;
+}
+
 std::vector<DecodedFrame> FrameMd5(const std::string& file, const std::string& stream) {
   std::string out, err;
   RunProgram({"ffmpeg", "-v", "error", "-i", file, "-map", "0:" + stream, "-fps_mode",

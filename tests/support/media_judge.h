@@ -27,6 +27,9 @@ inline uint32_t Pack(Rgb c) {
 std::string Probe(const std::string& file, const std::string& stream, const std::string& entry);
 // What ffprobe prints at -v error while reading every packet; empty for a clean file.
 std::string ProbeErrors(const std::string& file);
+// What ffmpeg prints at -v error while decoding every stream of the file; empty when all of it
+// decodes.
+std::string DecodeErrors(const std::string& file);
 
 // One decoded frame as ffmpeg's framemd5 lists it with -fps_mode passthrough.
 struct DecodedFrame {
