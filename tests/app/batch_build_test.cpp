@@ -268,15 +268,20 @@ class StoppedBuild : public BatchBuild {
     });
     List(std::vector<std::string>(kFrames, dir.File("noise.bmp")));
   }
-  // Starts the build and returns once it has written three images.
-  pid_t Start() {
+  // Starts the build, under timeout when asked, and returns once it has written three images.
+  pid_t Start(bool underTimeout = false) {
     std::filesystem::remove(errFile);  // the last run's lines must not count
+    std::vector<std::string> argv = {REELSMITH_EXE, "BITS=4", dir.File("list.lst"),
+                                     dir.File("cut")};
+    if (underTimeout) argv.insert(argv.begin(), {"timeout", "600"});
     pid_t pid = fork();
     if (pid == 0) {
       if (!freopen(errFile.c_str(), "w", stderr) || chdir(dir.Path().c_str()) != 0) _exit(127);
       for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
-      execl(REELSMITH_EXE, REELSMITH_EXE, "BITS=4", dir.File("list.lst").c_str(),
-            dir.File("cut").c_str(), nullptr);
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
       _exit(127);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -293,11 +298,17 @@ class StoppedBuild : public BatchBuild {
 };
 
 // Ctrl+C, kill and timeout, and a closed terminal all stop the build as the Cancel button does.
+// A timeout that is itself stopped passes the signal on twice, to the program and to its process
+// group, and then ends as the program does.
 TEST_F(StoppedBuild, EachStopSignalFinishesAValidShorterFileAndRemovesTheTemporaryFolder) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(sig));
-    pid_t pid = Start();
-    kill(pid, sig);
+  struct Case {
+    int sig;
+    bool underTimeout;
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGHUP, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.underTimeout ? " to timeout" : ""));
+    pid_t pid = Start(c.underTimeout);
+    kill(pid, c.sig);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << ReadFile(errFile);
