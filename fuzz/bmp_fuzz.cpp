@@ -3,16 +3,16 @@
 #include <span>
 
 #include "image/packed_dib.h"
+#include "picture_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image::TPackedDIB dib;
-  if (dib.LoadFromStream(std::span<const uint8_t>(data, size))) {
+  if (dib.LoadFromStream(std::span<const uint8_t>(data, size), {}, kFuzzPictureLimits)) {
     // Every row the table hands out must lie inside the pixel block.
     for (uint8_t* row : dib.RowTable)
       if (row < dib.Bits || row + dib.Stride > dib.Bits + dib.BitsSize) __builtin_trap();
-    // Saving copies the whole picture; small ones are enough to check it.
     std::vector<uint8_t> out;
-    if (dib.BitsSize < (64 << 20)) dib.SaveToStream(out);
+    if (!dib.SaveToStream(out)) __builtin_trap();
   }
   return 0;
 }

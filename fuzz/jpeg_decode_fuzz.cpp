@@ -5,6 +5,7 @@
 
 #include "image/jpeg.h"
 #include "image/packed_dib.h"
+#include "picture_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> in(data, size);
@@ -12,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool quantize : {true, false}) {
     settings.Quantize = quantize;
     std::vector<uint8_t> bmp;
-    if (image::DecodeJPEGStream(in, bmp, settings)) {
+    if (image::DecodeJPEGStream(in, bmp, settings, kFuzzPictureLimits)) {
       image::TPackedDIB dib;
-      if (!dib.LoadFromStream(bmp)) __builtin_trap();
+      if (!dib.LoadFromStream(bmp, {}, kFuzzPictureLimits)) __builtin_trap();
     } else if (!bmp.empty()) {
       __builtin_trap();  // a failed decode leaves nothing behind
     }

@@ -36,15 +36,16 @@ if seeds jpeg_decode_fuzz; then
 fi
 if seeds avi_reader_fuzz; then
   d=$(dir avi_reader_fuzz)
-  src="-f lavfi -i testsrc2=size=32x24:rate=5 -f lavfi -i sine=duration=0.6 -t 0.6"
+  # Small pictures and low-rate sound keep each file at a few KiB.
+  src="-f lavfi -i testsrc2=size=16x16:rate=10 -f lavfi -i sine=duration=0.3:sample_rate=4000 -t 0.3"
   # shellcheck disable=SC2086
   for c in "rawvideo -pix_fmt bgr24" "rawvideo -pix_fmt pal8" mjpeg msvideo1 cinepak mpeg4 "libx264 -bf 0" ffv1; do
     name=$(echo "$c" | tr -c 'a-z0-9' '_')
-    ff $src -c:v $c -c:a pcm_s16le "$tmp/$name.avi" && cp "$tmp/$name.avi" "$d/" || true
+    ff $src -c:v $c -c:a pcm_s16le -reserve_index_space 256 "$tmp/$name.avi" && cp "$tmp/$name.avi" "$d/" || true
   done
-  ff -f lavfi -i sine=duration=0.3 "$tmp/tone.wav" && cp "$tmp/tone.wav" "$d/"
+  ff -f lavfi -i sine=duration=0.3:sample_rate=4000 "$tmp/tone.wav" && cp "$tmp/tone.wav" "$d/"
   # shellcheck disable=SC2086
-  ff $src -c:v mjpeg -c:a pcm_s16le -f avi -write_index 0 "$tmp/noindex.avi" 2>/dev/null && cp "$tmp/noindex.avi" "$d/" || true
+  ff $src -c:v mjpeg -c:a pcm_s16le -f avi -write_index 0 -reserve_index_space 256 "$tmp/noindex.avi" 2>/dev/null && cp "$tmp/noindex.avi" "$d/" || true
 fi
 if seeds list_files_fuzz; then
   d=$(dir list_files_fuzz)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "image/size_limits.h"
+
 namespace platform {
 class Profile;
 }
@@ -48,9 +50,9 @@ inline constexpr const char* kJPEGEncodingSection = "JPEGEncoding";
 
 // JPEG file data to BMP file data (8 bits with a 256-entry table when quantizing or grey,
 // else 24 bits). False on any library error or warning, on colour spaces other than grey,
-// YCbCr and RGB, and on pictures beyond the size limits; bmpFile is then empty.
+// YCbCr and RGB, and on pictures beyond limits; bmpFile is then empty.
 bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile,
-                      const TJPEGDecodeSettings& settings);
+                      const TJPEGDecodeSettings& settings, const TSizeLimits& limits = {});
 // True exactly when target was written; false without touching target when source is missing.
 bool DecodeJPEGFile(const std::string& source, const std::string& target,
                     const TJPEGDecodeSettings& settings);
@@ -58,9 +60,9 @@ bool DecodeJPEGFile(const std::string& source, const std::string& target,
 // BMP file data to JPEG file data. The data is read as TPackedDIB::LoadFromStream reads it, so
 // every layout the image loader accepts comes in; what is then not uncompressed 8-bit
 // colour-mapped or 24-bit is refused. False on any library error or warning and on BMP data it
-// does not accept; jpeg is then empty.
+// does not accept (pictures beyond limits among them); jpeg is then empty.
 bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg,
-                      const TJPEGEncodeSettings& settings);
+                      const TJPEGEncodeSettings& settings, const TSizeLimits& limits = {});
 bool EncodeJPEGFile(const std::string& sourceBmp, const std::string& target,
                     const TJPEGEncodeSettings& settings);
 

@@ -82,8 +82,8 @@ void WriteColorTable(jpeg_decompress_struct& c, uint8_t* table) {
 
 // Everything between setjmp and the end of decoding; holds no object with a destructor, since
 // a library error leaves by longjmp.
-bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings, std::span<const uint8_t> input,
-               std::vector<uint8_t>& output) {
+bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings, const TSizeLimits& limits,
+               std::span<const uint8_t> input, std::vector<uint8_t>& output) {
   jpeg_decompress_struct& c = job.cinfo;
   auto common = reinterpret_cast<j_common_ptr>(&c);
   if (setjmp(job.error.jump)) return false;
@@ -98,8 +98,7 @@ bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings, std::span<c
   if (c.jpeg_color_space != JCS_GRAYSCALE && c.jpeg_color_space != JCS_YCbCr &&
       c.jpeg_color_space != JCS_RGB)
     Fail(common, JERR_CONVERSION_NOTIMPL);
-  if (c.image_width > static_cast<JDIMENSION>(platform::kMaxPictureDimension) ||
-      c.image_height > static_cast<JDIMENSION>(platform::kMaxPictureDimension))
+  if (!limits.SideFits(c.image_width) || !limits.SideFits(c.image_height))
     Fail(common, JERR_IMAGE_TOO_BIG);
 
   ApplyDecodeSettings(c, settings);
@@ -110,7 +109,7 @@ bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings, std::span<c
   const uint32_t entries = eightBit ? 256 : 0;
   const size_t width = c.image_width, height = c.image_height;
   const size_t stride = platform::DibRowBytes(width, bitCount);
-  if (uint64_t{stride} * height > platform::kMaxPixelBlockBytes) Fail(common, JERR_IMAGE_TOO_BIG);
+  if (!limits.BlockFits(uint64_t{stride} * height)) Fail(common, JERR_IMAGE_TOO_BIG);
   const size_t pixelOffset = kHeadersSize + 4 * entries;
   const size_t fileSize = pixelOffset + stride * height;
   output.assign(fileSize, 0);
@@ -141,13 +140,13 @@ bool RunDecode(TDecodeJob& job, const TJPEGDecodeSettings& settings, std::span<c
 }  // namespace
 
 bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile,
-                      const TJPEGDecodeSettings& settings) {
+                      const TJPEGDecodeSettings& settings, const TSizeLimits& limits) {
   bmpFile.clear();
   TDecodeJob job;
   std::memset(&job, 0, sizeof job);
   bool ok = false;
   try {
-    ok = RunDecode(job, settings, jpeg, bmpFile);
+    ok = RunDecode(job, settings, limits, jpeg, bmpFile);
   } catch (...) {  // only our own allocation of the output can throw
     ok = false;
   }

@@ -131,12 +131,12 @@ bool RunEncode(TEncodeJob& job, const TJPEGEncodeSettings& settings, const TPack
 }  // namespace
 
 bool EncodeJPEGStream(std::span<const uint8_t> bmpFile, std::vector<uint8_t>& jpeg,
-                      const TJPEGEncodeSettings& settings) {
+                      const TJPEGEncodeSettings& settings, const TSizeLimits& limits) {
   jpeg.clear();
   // The input is read as the image loader reads BMP files, so whatever layout it accepts
   // encodes the same as its plain form.
   TPackedDIB picture;
-  bool ok = picture.LoadFromStream(bmpFile);
+  bool ok = picture.LoadFromStream(bmpFile, {}, limits);
   if (ok) {
     TEncodeJob job;
     std::memset(&job, 0, sizeof job);

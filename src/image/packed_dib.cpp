@@ -290,7 +290,8 @@ void TPackedDIB::TakeOwned(Block info, int32_t infoSize, Block bits, int32_t bit
   BuildRowTable();
 }
 
-TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare) {
+TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare,
+                                 const TSizeLimits& limits) {
   // Refusals leave the record empty; a read error (platform::FileError) leaves it as it was.
   auto refuse = [this] {
     Release();
@@ -312,11 +313,10 @@ TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare) {
     CopyOut(data, kFileHeaderSize, &h, sizeof h);
   }
   if (h.biPlanes != 1 || !platform::IsDibBitCount(h.biBitCount)) return refuse();
-  if (h.biWidth <= 0 || h.biWidth > platform::kMaxPictureDimension || h.biHeight == 0)
-    return refuse();
+  if (h.biWidth <= 0 || !limits.SideFits(h.biWidth) || h.biHeight == 0) return refuse();
   const bool topDown = h.biHeight < 0;
   const int64_t height = topDown ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
-  if (height > platform::kMaxPictureDimension) return refuse();
+  if (!limits.SideFits(height)) return refuse();
 
   uint64_t tableStart = kFileHeaderSize + static_cast<uint64_t>(headerSize);
   uint32_t compression = h.biCompression;
@@ -339,7 +339,7 @@ TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare) {
 
   const int32_t stride = RowStride(h.biWidth, h.biBitCount);
   const uint64_t bitsSize = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
-  if (bitsSize > platform::kMaxPixelBlockBytes) return refuse();
+  if (!limits.BlockFits(bitsSize)) return refuse();
 
   // A block the file fills whole needs no zeros first; any other starts zero (lazily, so a short
   // file claiming a huge picture touches no more memory than it has).
@@ -398,12 +398,14 @@ TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare) {
   return asStored ? TPixelSource::FileRows : TPixelSource::Decoded;
 }
 
-bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data, TSpareBlock spare) {
-  return LoadBmp(MemoryBytes(data), spare) != TPixelSource::None;
+bool TPackedDIB::LoadFromStream(std::span<const uint8_t> data, TSpareBlock spare,
+                                const TSizeLimits& limits) {
+  return LoadBmp(MemoryBytes(data), spare, limits) != TPixelSource::None;
 }
 
-TPixelSource TPackedDIB::LoadBmpFile(const std::string& name, TSpareBlock spare) {
-  return LoadBmp(FileBytes(name), spare);
+TPixelSource TPackedDIB::LoadBmpFile(const std::string& name, TSpareBlock spare,
+                                     const TSizeLimits& limits) {
+  return LoadBmp(FileBytes(name), spare, limits);
 }
 
 bool TPackedDIB::LoadFromFile(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/size_limits.h"
 #include "platform/base/avi_types.h"
 #include "platform/gdi/bitmap.h"
 
@@ -76,14 +77,17 @@ struct TPackedDIB {
   // BMP file data. Requires "BM"; honours the pixel offset; accepts OS/2 and V4/V5 headers (kept
   // as 40-byte headers), top-down rows (turned bottom-up), RLE4/RLE8 (decoded) and the standard
   // bit-field masks (read as the plain layout). Bytes missing at the end read as zero. Releases
-  // first. The pixels go into spare's block when it has the size they need.
-  bool LoadFromStream(std::span<const uint8_t> data, TSpareBlock spare = {});
+  // first. The pixels go into spare's block when it has the size they need. A picture beyond
+  // limits is refused.
+  bool LoadFromStream(std::span<const uint8_t> data, TSpareBlock spare = {},
+                      const TSizeLimits& limits = {});
   // Throws platform::FileError when the file cannot be read; the record is then unchanged.
   bool LoadFromFile(const std::string& name);
   // The same, telling whether the pixel block holds the file's rows as they were read (FileRows)
   // or had to be decoded (Decoded); None when the file is refused. The pixels go into spare's
   // block when it has the size they need.
-  TPixelSource LoadBmpFile(const std::string& name, TSpareBlock spare = {});
+  TPixelSource LoadBmpFile(const std::string& name, TSpareBlock spare = {},
+                           const TSizeLimits& limits = {});
   // An uncompressed BMP file; false (nothing written) for an empty record.
   bool SaveToStream(std::vector<uint8_t>& out) const;
   // Throws platform::FileError when the file cannot be written; false for an empty record.
@@ -111,7 +115,7 @@ struct TPackedDIB {
   void BuildRowTable();
 
  private:
-  TPixelSource LoadBmp(const BmpBytes& data, TSpareBlock& spare);
+  TPixelSource LoadBmp(const BmpBytes& data, TSpareBlock& spare, const TSizeLimits& limits);
   void TakeOwned(Block info, int32_t infoSize, Block bits, int32_t bitsSize);
   Block ownedInfo_;
   Block ownedBits_;

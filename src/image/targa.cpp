@@ -152,7 +152,8 @@ void ExpandRunLength(std::span<const uint8_t> src, uint64_t pos, RowSink& sink, 
 
 }  // namespace
 
-bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile) {
+bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile,
+                const TSizeLimits& limits) {
   bmpFile.clear();
   TargaHeader h{};
   if (targa.size() < sizeof h) return false;
@@ -164,14 +165,13 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile) {
   if (IsRunLength(h.imageType) && h.pixelDepth == 1) return false;
   const uint32_t width = h.width, height = h.height;
   if (width == 0 || height == 0) return false;
-  if (width > platform::kMaxPictureDimension || height > platform::kMaxPictureDimension)
-    return false;
+  if (!limits.SideFits(width) || !limits.SideFits(height)) return false;
 
   const size_t pixelBytes = h.pixelDepth / 8;
   const size_t storedRow = h.pixelDepth == 1 ? (width + 7) / 8 : width * pixelBytes;
   const size_t stride = platform::DibRowBytes(width, h.pixelDepth);
   const uint64_t bitsSize = uint64_t{stride} * height;  // both factors below 2^18
-  if (bitsSize > platform::kMaxPixelBlockBytes) return false;
+  if (!limits.BlockFits(bitsSize)) return false;
   const uint32_t entries = h.pixelDepth == 1 ? 2 : h.pixelDepth == 8 ? 256 : 0;
   const size_t tableSize = 4 * size_t{entries};
   const uint64_t mapSize =
