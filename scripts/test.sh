@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-"$(pwd)/scripts/deps.sh"
+"$(pwd)/scripts/deps.sh" test
 
 dir=build-test
 extra=""
