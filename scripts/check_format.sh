@@ -4,7 +4,12 @@
 #   scripts/check_format.sh --fix  rewrite the files in place
 set -eu
 cd "$(dirname "$0")/.."
-command -v clang-format >/dev/null || { echo "clang-format is not installed" >&2; exit 1; }
+if ! command -v clang-format >/dev/null; then
+  echo "clang-format not installed" >&2
+  # 77 tells CTest the check was skipped; where the tools must be there it is a failure.
+  if [ "${CI:-}" = true ] || [ "${REELSMITH_REQUIRE_JUDGES:-}" = 1 ]; then exit 1; fi
+  exit 77
+fi
 files=$(find src tests bench fuzz \( -name '*.h' -o -name '*.cpp' \) | sort)
 if [ "${1:-}" = "--fix" ]; then
   # shellcheck disable=SC2086

@@ -1,30 +1,52 @@
 #!/bin/sh
-# Installs the Debian packages Reelsmith needs to build, test and run, where they are missing.
+# Installs the Debian packages Reelsmith needs, where they are missing.
+#   scripts/deps.sh run    what building and running need (scripts/run.sh)
+#   scripts/deps.sh test   that and the test tools (scripts/test.sh); the default
+# As root it installs them with apt-get; as any other user it prints the command to run as root
+# and fails.
 set -eu
 
-PACKAGES="
+RUN_PACKAGES="
   build-essential cmake pkg-config
   qt6-base-dev
   libjpeg62-turbo-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libimagequant-dev
+"
+# xvfb-run needs xauth, which xvfb only recommends.
+TEST_PACKAGES="
   libgtest-dev
-  ffmpeg libjpeg-turbo-progs xvfb
+  ffmpeg libjpeg-turbo-progs
+  xvfb xauth
   clang libclang-rt-14-dev clang-format
 "
 
+case "${1:-test}" in
+  run) packages=$RUN_PACKAGES ;;
+  test) packages="$RUN_PACKAGES $TEST_PACKAGES" ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
+
 missing=""
-for p in $PACKAGES; do
+for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi
 done
 [ -z "$missing" ] && exit 0
 
+install="apt-get update && apt-get install -y --no-install-recommends$missing"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages:$missing" >&2
-  echo "Install them with:" >&2
-  echo "  sudo apt-get install -y$missing" >&2
+  echo "Missing Debian packages:$missing" >&2
+  echo "Install them as root, then run this again:" >&2
+  echo "  $install" >&2
+  if command -v sudo >/dev/null 2>&1; then
+    echo "or, where you may use sudo:" >&2
+    echo "  sudo sh -c '$install'" >&2
+  fi
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Installs what is missing, builds incrementally and starts reelsmith with the given arguments.
+# Installs what building and running need, builds incrementally and starts reelsmith with the
+# given arguments.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" run
 log="$root/build/build.log"
 mkdir -p "$root/build"
 # The build's own output is shown only when it fails.

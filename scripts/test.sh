@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-"$(pwd)/scripts/deps.sh"
+"$(pwd)/scripts/deps.sh" test
 
 dir=build-test
 # The benchmarks are run by hand; building them here keeps them building.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/batch_build.h"
+#include "app/batch_signals.h"
 #include "app/params_file.h"
 #include "engine/compressors.h"
 #include "platform/base/files.h"
@@ -24,12 +25,58 @@ std::string FixAviName(const std::string& name) {
   return folder + file + ".AVI";
 }
 
+namespace {
+
+enum class Keyword { None, ShowCompressors, Compressors, Help, ShowHelp };
+
+// The keywords match the whole parameter, without regard to case.
+Keyword KeywordOf(const std::string& arg) {
+  const std::string p = UpperCase(arg);
+  if (p == "SHOWCOMPRESSORS") return Keyword::ShowCompressors;
+  if (p == "COMPRESSORS") return Keyword::Compressors;
+  if (p == "HELP") return Keyword::Help;
+  if (p == "SHOWHELP" || p == "/?" || p == "?") return Keyword::ShowHelp;
+  return Keyword::None;
+}
+
+bool IsOption(const std::string& arg) {
+  return arg.find('=') != std::string::npos;
+}
+
+// Neither a keyword nor an option: a parameter the user meant as a file name.
+bool MeantAsName(const std::string& arg) {
+  return KeywordOf(arg) == Keyword::None && !IsOption(arg);
+}
+
+bool HasDirOption(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& a) { return UpperCase(a).rfind("DIR=", 0) == 0; });
+}
+
+}  // namespace
+
 void TakeTargetNames(const std::vector<std::string>& args, TBatchRun& run) {
   if (args.size() < 2) return;
   const std::string& list = args[args.size() - 2];
-  if (!platform::FileExists(list)) return;
+  const std::string& avi = args.back();
+  if (!platform::FileExists(list)) {
+    if (!MeantAsName(list) || !MeantAsName(avi)) return;
+    run.Refusal = list + " does not exist.";
+    if (HasDirOption(args) && !list.starts_with('/'))
+      run.Refusal +=
+          "\nThe list file is looked for in the folder the program was started in; DIR= "
+          "changes folder only after that.";
+    return;
+  }
+  // "out/" or "" would become a hidden ".AVI" nobody asked for.
+  const std::string file = platform::FileNamePart(avi);
+  if (file.empty() || file == "." || file == "..") {
+    run.Refusal =
+        "No AVI file name in \"" + avi + "\": the last parameter names the AVI file to write.";
+    return;
+  }
   run.ListFile = list;
-  run.AviName = FixAviName(args.back());
+  run.AviName = FixAviName(avi);
 }
 
 void LoadBatchSettings(const platform::Profile& profile, TBatchRun& run) {
@@ -38,11 +85,13 @@ void LoadBatchSettings(const platform::Profile& profile, TBatchRun& run) {
   // The rate box holds 1..10000 whatever the file says.
   int32_t fps = std::clamp(profile.ReadInteger("Application", "FPS", 15), 1, 10000);
   run.AutoPlay = profile.ReadBool("Application", "Spawn", true);
+  run.SettingsFile = profile.Path();
   s.WritePaletteChanges = profile.ReadBool("AVI", "WriteColorPalettes", true);
   s.AskForCompression = profile.ReadBool("AVI", "Compress", false);
   s.KeyFrames = profile.ReadBool("AVI", "KeyFrames", true);
   s.InsertAudio = profile.ReadBool("AVI", "InsertAudioFile", false);
   s.AudioFileName = profile.ReadString("AVI", "AudioFileName", "");
+  run.SettingsAskForCompression = s.AskForCompression;
   engine::PrepareBuildSettings(s, fps, nullptr);
 }
 
@@ -101,17 +150,22 @@ void ApplyOption(const std::string& arg, TBatchRun& run, const TBatchActions& ac
 void ScanOptions(const std::vector<std::string>& args, TBatchRun& run,
                  const TBatchActions& actions) {
   for (const std::string& arg : args) {
-    std::string p = UpperCase(arg);
-    if (p == "SHOWCOMPRESSORS") {
-      if (actions.WriteCompressors) actions.WriteCompressors(true);
-    } else if (p == "COMPRESSORS") {
-      if (actions.WriteCompressors) actions.WriteCompressors(false);
-    } else if (p == "HELP") {
-      if (actions.WriteParams) actions.WriteParams(false);
-    } else if (p == "SHOWHELP" || p == "/?" || p == "?") {
-      if (actions.WriteParams) actions.WriteParams(true);
-    } else if (p.find('=') != std::string::npos) {
-      ApplyOption(arg, run, actions);
+    switch (KeywordOf(arg)) {
+      case Keyword::ShowCompressors:
+        if (actions.WriteCompressors) actions.WriteCompressors(true);
+        break;
+      case Keyword::Compressors:
+        if (actions.WriteCompressors) actions.WriteCompressors(false);
+        break;
+      case Keyword::Help:
+        if (actions.WriteParams) actions.WriteParams(false);
+        break;
+      case Keyword::ShowHelp:
+        if (actions.WriteParams) actions.WriteParams(true);
+        break;
+      case Keyword::None:
+        if (IsOption(arg)) ApplyOption(arg, run, actions);
+        break;
     }
   }
 }
@@ -144,9 +198,16 @@ int RunBatch(const std::vector<std::string>& args) {
     std::fprintf(stderr, "reelsmith: %s\n", e.what());
     return kBatchWriteError;
   }
+  if (!run.Refusal.empty()) {
+    platform::services().ShowMessage(run.Refusal);
+    return kBatchFailed;
+  }
   if (!run.HaveNames()) return kBatchOk;
+  // Armed before the temporary folder is made and given back after it is gone.
+  TStopSignals stop;
   TBatchState state(profile);
-  return RunBatchBuild(run, state) ? kBatchOk : kBatchFailed;
+  stop.RemoveOnSecondSignal(state.TempFiles.PrivateFolder());
+  return RunBatchBuild(run, state, stop.Requested()) ? kBatchOk : kBatchFailed;
 }
 
 }  // namespace app

@@ -15,8 +15,13 @@ namespace app {
 struct TBatchRun {
   std::string ListFile;  // set only when it names an existing file
   std::string AviName;
+  // Why the last two parameters, meant as names, cannot be built; "" when they can or when they
+  // are no names (a keyword or an option among them).
+  std::string Refusal;
   engine::TBuildSettings Settings;
   bool AutoPlay = true;
+  std::string SettingsFile;                // where the settings came from
+  bool SettingsAskForCompression = false;  // the settings file asks for a compressor every time
   bool HaveNames() const { return !ListFile.empty() && !AviName.empty(); }
 };
 
@@ -34,7 +39,8 @@ struct TBatchActions {
 // loses everything from its first dot on and gets ".AVI". Folder names are never cut.
 std::string FixAviName(const std::string& name);
 
-// Step 1: the last two parameters as list file and AVI name.
+// Step 1: the last two parameters as list file and AVI name. The list file is looked for in the
+// current folder, before any DIR= option changes it.
 void TakeTargetNames(const std::vector<std::string>& args, TBatchRun& run);
 
 // The batch copy as the main window leaves it after loading the settings file and preparing a

@@ -1,6 +1,8 @@
 // The build of a batch run, with progress on standard error.
 #pragma once
 
+#include <atomic>
+
 #include "app/batch.h"
 #include "engine/build_loop.h"
 #include "image/image_context.h"
@@ -23,7 +25,8 @@ struct TBatchState {
 };
 
 // Builds run.AviName from run.ListFile; true when the build finished (not failed, not
-// cancelled). Ctrl+C cancels like the Cancel button: the file is finished, shorter.
-bool RunBatchBuild(TBatchRun& run, TBatchState& state);
+// cancelled). Once stop is set the build ends as the Cancel button ends it: the file is finished,
+// shorter.
+bool RunBatchBuild(TBatchRun& run, TBatchState& state, const std::atomic<bool>& stop);
 
 }  // namespace app

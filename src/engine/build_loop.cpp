@@ -47,8 +47,8 @@ class TBuildRun {
   bool TakeLoaded(size_t index) {
     TFramePrefetcher::Result r = prefetch_->Take(index);
     if (r.jpeg) {  // the image object's own decoding texts, shown as the picture is taken
-      image::ShowStatus(dib_.StatusControl, "Decoding JPEG file.");
-      image::ShowStatus(dib_.StatusControl, r.loaded ? "" : "Unable to Decode JPEG.");
+      image::ShowStatus(dib_.StatusControl, image::kDecodingJPEGText);
+      image::ShowStatus(dib_.StatusControl, r.loaded ? "" : image::kDecodeJPEGFailedText);
     }
     if (!r.loaded) return false;
     prefetch_->Recycle(std::move(dib_.Image));  // the written frame's block serves a later one

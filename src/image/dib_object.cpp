@@ -29,9 +29,9 @@ namespace {
 template <class LoadPicture>
 bool WithDecodingTexts(platform::StatusText* control, const std::string& name, LoadPicture load) {
   const bool jpeg = UpperExtension(name) == ".JPG";
-  if (jpeg) ShowStatus(control, "Decoding JPEG file.");
+  if (jpeg) ShowStatus(control, kDecodingJPEGText);
   const bool loaded = load() != TPixelSource::None;
-  if (jpeg) ShowStatus(control, loaded ? "" : "Unable to Decode JPEG.");
+  if (jpeg) ShowStatus(control, loaded ? "" : kDecodeJPEGFailedText);
   return loaded;
 }
 

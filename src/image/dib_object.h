@@ -103,6 +103,11 @@ bool ConvertImageFile(const TImageContext& images, const std::string& source,
 bool CopyImageFile(const std::string& source, const std::string& target);
 void ShowStatus(platform::StatusText* control, const std::string& text);
 
+// The status texts around the decoding of a JPEG file: the first while it decodes, then "" or
+// the second.
+inline constexpr const char* kDecodingJPEGText = "Decoding JPEG file.";
+inline constexpr const char* kDecodeJPEGFailedText = "Unable to Decode JPEG.";
+
 // The upper-cased extension of a path's file-name part ("" without a dot).
 std::string UpperExtension(const std::string& path);
 

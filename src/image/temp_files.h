@@ -26,6 +26,8 @@ class TTempFiles {
 
   // Always ends in "/".
   const std::string& TempFolder() const { return folder_; }
+  // The folder made for this object, removed with it; "" when none could be made.
+  const std::string& PrivateFolder() const { return private_; }
   // TempFolder + "reelconv.bmp": where a surface saved as JPEG goes as BMP first.
   const std::string& ScratchBitmapFile() const { return scratch_; }
   // The temporary BMP shared by all image objects: "temp.bmp" in TempFolder.

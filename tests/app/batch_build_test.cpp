@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "app/batch_build.h"
+#include "image/jpeg.h"
+#include "platform/base/text.h"
 #include "support/media_judge.h"
 #include "support/test_support.h"
 
@@ -50,6 +53,7 @@ class BatchBuild : public ::testing::Test {
 }  // namespace
 
 TEST_F(BatchBuild, BuildsTheListIntoAnAviWithTheOptionsGiven) {
+  REQUIRE_JUDGE("ffprobe");
   std::string list =
       List({Image("a.bmp", 0xff0000), dir.File("missing.bmp"), Image("b.bmp", 0x0000ff)});
   std::string err;
@@ -77,15 +81,89 @@ TEST_F(BatchBuild, FailuresGiveStatusOneAndTheirMessages) {
   WriteFile(dir.File("garbage.lst"), std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
   EXPECT_EQ(Run({dir.File("garbage.lst"), dir.File("g")}, &err), 1);
   EXPECT_NE(err.find("Unable to locate any image file that exits."), std::string::npos) << err;
-  // A list file that does not exist is no build at all.
-  EXPECT_EQ(Run({dir.File("none.lst"), dir.File("n")}, &err), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("n.AVI")));
+}
+
+// Last two parameters meant as names that cannot be built: a message, status 1 and no file. When
+// they are not both names (a keyword or an option among them) the run stays a silent success.
+TEST_F(BatchBuild, NamesThatCannotBeBuiltAreRefusedWithStatusOne) {
+  std::string list = List({Image("a.bmp", 0xff0000)});
+  std::filesystem::create_directory(dir.File("out"));
+  std::filesystem::create_directory(dir.File("images"));
+  WriteFile(dir.File("images/rel.lst"), dir.File("a.bmp") + "\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the whole of standard error
+  } cases[] = {
+      {{dir.File("none.lst"), dir.File("n")}, 1, dir.File("none.lst") + " does not exist.\n"},
+      {{"BITS=4", "none.lst", "n.avi"}, 1, "none.lst does not exist.\n"},
+      // The list is looked for before DIR= changes folder; the message says so.
+      {{"DIR=" + dir.File("images"), "rel.lst", "n"},
+       1,
+       "rel.lst does not exist.\n"
+       "The list file is looked for in the folder the program was started in; DIR= changes "
+       "folder only after that.\n"},
+      {{list, ""},
+       1,
+       "No AVI file name in \"\": the last parameter names the AVI file to write.\n"},
+      {{list, dir.File("out/")},
+       1,
+       "No AVI file name in \"" + dir.File("out/") +
+           "\": the last parameter names the AVI file to write.\n"},
+      {{list, "."},
+       1,
+       "No AVI file name in \".\": the last parameter names the AVI file to write.\n"},
+      {{"none.lst", "QUALITY=5"}, 0, ""},
+      {{"BITS=4", "none.avi"}, 0, ""},
+      {{"none.lst"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::string err;
+    EXPECT_EQ(Run(c.args, &err), c.status);
+    EXPECT_EQ(err, c.err);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+      EXPECT_FALSE(platform::UpperCase(entry.path().filename().string()).ends_with(".AVI"))
+          << entry.path();
+  }
+}
+
+// Nobody can answer the compression dialog without a display or a terminal: the run says how to
+// choose a compressor instead and ends as a cancelled dialog ends it, leaving no file.
+TEST_F(BatchBuild, AskingForACompressorWithNobodyToAskSaysHowToChooseOne) {
+  std::string list = List({Image("a.bmp", 0xff0000), Image("b.bmp", 0x0000ff)});
+  struct Case {
+    const char* settings;
+    std::vector<std::string> options;
+    bool settingsAsk;  // the settings file asks for it, so a code alone does not help
+  } cases[] = {
+      {"", {"COMPRESSOR=?"}, false},
+      {"[AVI]\nCompress=1\n", {"COMPRESSOR=MSVC"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteFile(dir.File("config/Reelsmith.ini"), c.settings);
+    std::vector<std::string> args = c.options;
+    args.push_back(list);
+    args.push_back(dir.File("ask"));
+    std::string err;
+    EXPECT_EQ(Run(args, &err), 1);
+    std::string expected =
+        "There is no way to ask for a compressor here: no terminal to answer on.\n"
+        "Choose one with COMPRESSOR=CODE instead (COMPRESSORS writes the codes to CODECS.TXT).\n";
+    if (c.settingsAsk)
+      expected += "The settings file asks every time: set Compress=0 under [AVI] in " +
+                  dir.File("config/Reelsmith.ini") + ".\n";
+    EXPECT_EQ(err, expected);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("ask.AVI")));
+  }
 }
 
 // A compressor that refuses the pictures' size: the message as always, then libav's reason on
 // lines of their own, and the build goes on uncompressed. Codecs that open say nothing at all:
 // their runs print exactly what an uncompressed run prints.
 TEST_F(BatchBuild, ACodecsRefusalIsExplainedAfterTheMessageAndLibavSaysNothingElse) {
+  REQUIRE_JUDGE("ffprobe");
   std::string list = List({Image("a.bmp", 0xff0000, 17, 9), Image("b.bmp", 0x00ff00, 17, 9)});
   std::string plain, err;
   ASSERT_EQ(Run({list, dir.File("out")}, &plain), 0) << plain;
@@ -122,6 +200,7 @@ TEST_F(BatchBuild, ACodecsRefusalIsExplainedAfterTheMessageAndLibavSaysNothingEl
 // BITS=0 takes the first image's format; a later image of another size or depth is brought to
 // it, so ffmpeg decodes the whole file.
 TEST_F(BatchBuild, BitsZeroBringsEveryImageToTheFirstOnesFormat) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   auto bmp = [&](const std::string& name, int w, int h, int bits) {
     std::string path = dir.File(name);
     std::vector<testing_support::Rgb> table;
@@ -178,33 +257,137 @@ TEST_F(BatchBuild, ShowCompressorsWritesTheListAndOpensIt) {
   EXPECT_NE(ReadFile(bin.File("CODECS.TXT")).find("compressor=MSVC"), std::string::npos);
 }
 
-TEST_F(BatchBuild, CtrlCFinishesAValidShorterFile) {
-  // 4-bit frames take a palette search each, so the build runs long enough to interrupt.
-  std::string frame = Image("big.bmp", 0x20a0f0, 640, 480);
-  std::vector<std::string> names(400, frame);
-  std::string list = List(names);
-  std::string errFile = dir.File("err.txt");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen(errFile.c_str(), "w", stderr) || chdir(dir.Path().c_str()) != 0) _exit(127);
-    for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    execl(REELSMITH_EXE, REELSMITH_EXE, "BITS=4", list.c_str(), dir.File("cut").c_str(), nullptr);
-    _exit(127);
+// A build long enough to stop in the middle: 4-bit frames of noise take a palette search each.
+class StoppedBuild : public BatchBuild {
+ protected:
+  StoppedBuild() {
+    std::filesystem::create_directory(tmp);
+    for (auto& e : env)
+      if (e.rfind("TMPDIR=", 0) == 0) e = "TMPDIR=" + tmp;
+    uint32_t seed = 1;
+    testing_support::WriteBmp(dir.File("noise.bmp"), 640, 480, 24, [&](int, int) {
+      seed = seed * 1664525 + 1013904223;
+      return seed >> 8;
+    });
+    List(std::vector<std::string>(kFrames, dir.File("noise.bmp")));
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (ReadFile(errFile).find("Adding #3") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::string avi = dir.File("cut.AVI");
-  EXPECT_EQ(ProbeErrors(avi), "");
-  int frames = std::stoi(Probe(avi, "v:0", "nb_frames"));
-  EXPECT_GE(frames, 3);
-  EXPECT_LT(frames, 400);
+  // Starts the build, under timeout when asked, and returns once it has written three images.
+  pid_t Start(bool underTimeout = false) {
+    std::filesystem::remove(errFile);  // the last run's lines must not count
+    std::vector<std::string> argv = {REELSMITH_EXE, "BITS=4", dir.File("list.lst"),
+                                     dir.File("cut")};
+    if (underTimeout) argv.insert(argv.begin(), {"timeout", "600"});
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!freopen(errFile.c_str(), "w", stderr) || chdir(dir.Path().c_str()) != 0) _exit(127);
+      for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(errFile).find("Adding #3") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pid;
+  }
+  bool TempFolderEmpty() const { return std::filesystem::is_empty(tmp); }
+
+  static constexpr int kFrames = 400;
+  std::string tmp = dir.File("tmp");
+  std::string errFile = dir.File("err.txt");
+};
+
+// Ctrl+C, kill and timeout, and a closed terminal all stop the build as the Cancel button does.
+// A timeout that is itself stopped passes the signal on twice, to the program and to its process
+// group, and then ends as the program does.
+TEST_F(StoppedBuild, EachStopSignalFinishesAValidShorterFileAndRemovesTheTemporaryFolder) {
+  REQUIRE_JUDGE("ffprobe");
+  struct Case {
+    int sig;
+    bool underTimeout;
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGHUP, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.underTimeout ? " to timeout" : ""));
+    pid_t pid = Start(c.underTimeout);
+    kill(pid, c.sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFile(errFile);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string avi = dir.File("cut.AVI");
+    EXPECT_EQ(ProbeErrors(avi), "");
+    int frames = std::stoi(Probe(avi, "v:0", "nb_frames"));
+    EXPECT_GE(frames, 3);
+    EXPECT_LT(frames, kFrames);
+    EXPECT_TRUE(TempFolderEmpty());
+  }
+}
+
+// Two signals: the second ends the program at once, by that signal, and the folder still goes.
+// The two differ so that neither is merged into the other while pending.
+TEST_F(StoppedBuild, ASecondSignalEndsAtOnceAndStillRemovesTheTemporaryFolder) {
+  for (auto [first, second] : {std::pair{SIGTERM, SIGHUP}, std::pair{SIGHUP, SIGINT}}) {
+    SCOPED_TRACE(std::string(strsignal(first)) + ", " + strsignal(second));
+    pid_t pid = Start();
+    kill(pid, first);
+    kill(pid, second);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << ReadFile(errFile);
+    EXPECT_TRUE(WTERMSIG(status) == first || WTERMSIG(status) == second) << WTERMSIG(status);
+    EXPECT_TRUE(TempFolderEmpty());
+  }
+}
+
+// JPEG images are quantized by default in every build; the batch mode says so once per run, and
+// only when a JPEG image really was decoded that way.
+TEST_F(BatchBuild, QuantizedJpegDecodingIsNotedOncePerRun) {
+  std::vector<std::string> jpegs;
+  for (int i = 0; i < 3; ++i) {
+    std::string bmp = Image("j" + std::to_string(i) + ".bmp", 0x3060c0 + i);
+    jpegs.push_back(dir.File("j" + std::to_string(i) + ".jpg"));
+    ASSERT_TRUE(image::EncodeJPEGFile(bmp, jpegs.back(), {}));
+  }
+  WriteFile(dir.File("broken.jpg"), "not a JPEG");
+  std::string settings = dir.File("config/Reelsmith.ini");
+  auto note = [&](int colours) {
+    std::string n = std::to_string(colours);
+    return "JPEG images are decoded to " + n + " colours (Quantize=1, Colors=" + n +
+           " under [JPEGDecoding] in " + settings +
+           ").\nFor full colour set Quantize=0 and Colors=0 there, or choose \"Default (True "
+           "Color)\" in the JPEG Decoding window; Quantize=0 alone is undone by that window at "
+           "the next start, as it turns quantizing on whenever Colors is not 0.\n";
+  };
+  struct Case {
+    const char* settings;
+    std::vector<std::string> list;
+    int colours;  // 0: no note
+  } cases[] = {
+      {"", jpegs, 256},
+      {"[JPEGDecoding]\nColors=16\n", {dir.File("a.bmp"), jpegs[0], jpegs[1]}, 16},
+      {"[JPEGDecoding]\nQuantize=0\nColors=0\n", jpegs, 0},
+      {"", {dir.File("a.bmp"), dir.File("b.bmp")}, 0},
+      {"", {dir.File("a.bmp"), dir.File("broken.jpg")}, 0},  // nothing was decoded
+  };
+  Image("a.bmp", 0xff0000);
+  Image("b.bmp", 0x00ff00);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.list));
+    WriteFile(settings, c.settings);
+    std::string err;
+    ASSERT_EQ(Run({List(c.list), dir.File("out")}, &err), 0) << err;
+    size_t at = err.find("JPEG images are decoded");
+    if (c.colours == 0) {
+      EXPECT_EQ(at, std::string::npos) << err;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.substr(at, note(c.colours).size()), note(c.colours));
+    EXPECT_EQ(err.find("JPEG images are decoded", at + 1), std::string::npos) << err;
+  }
 }
 
 // The batch mode's objects take the settings file's options as the main window does, and the
@@ -225,7 +408,8 @@ TEST(BatchState, TheSettingsFilesTempFileExtAndJpegOptionsSurviveStartUp) {
     app::TBatchRun run;
     run.ListFile = dir.File("none.lst");
     run.AviName = dir.File("none.AVI");
-    EXPECT_FALSE(app::RunBatchBuild(run, state));
+    std::atomic<bool> stop = false;
+    EXPECT_FALSE(app::RunBatchBuild(run, state, stop));
     EXPECT_EQ(state.TempFiles.TempFileExt, c.ext);
     EXPECT_EQ(state.TempFiles.MakeTempFileName(),
               state.TempFiles.TempFolder() + "000000t1" + c.ext);

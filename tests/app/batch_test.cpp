@@ -158,7 +158,9 @@ TEST(BatchRun, DefaultsWithoutSettingsFileAndMissingListOrDir) {
 
   run = app::PrepareBatchRun({"DIR=" + dir.File("nope"), dir.File("missing.lst"), "out"}, none, {});
   EXPECT_FALSE(run.HaveNames());
+  EXPECT_EQ(run.Refusal, dir.File("missing.lst") + " does not exist.");
   EXPECT_EQ(std::filesystem::current_path(), before);
   run = app::PrepareBatchRun({"out"}, none, {});
   EXPECT_FALSE(run.HaveNames());
+  EXPECT_EQ(run.Refusal, "");
 }

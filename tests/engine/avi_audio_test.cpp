@@ -39,6 +39,7 @@ const std::string kIndent(18, ' ');
 }  // namespace
 
 TEST_F(BuildTest, AudioFromAWavOrAnotherAviIsCopiedSampleForSample) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   std::string samples = WriteWav(dir.File("tone.wav"), 12000);
   settings.InsertAudio = true;
   settings.AudioFileName = dir.File("tone.wav");
@@ -58,6 +59,7 @@ TEST_F(BuildTest, AudioFromAWavOrAnotherAviIsCopiedSampleForSample) {
 }
 
 TEST_F(BuildTest, AudioFailuresShowOneMessageAndKeepTheVideo) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   std::string silent = dir.File("silent.avi");
   ListBuild({Solid("a.bmp", kRed)}, {1});
   std::rename(Avi().c_str(), silent.c_str());

@@ -20,6 +20,7 @@ bool Contains(const std::vector<std::string>& v, const std::string& s) {
 }  // namespace
 
 TEST_F(BuildTest, FlipCountsPlaceEachImageAndTheLastKeepsItsFrames) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   ListBuild({Solid("a.bmp", kRed), Solid("b.bmp", kGreen), Solid("c.bmp", kBlue)}, {3, 1, 2});
   EXPECT_FALSE(session.BuildCancelled);
   EXPECT_EQ(ProbeErrors(Avi()), "");
@@ -38,12 +39,14 @@ TEST_F(BuildTest, FlipCountsPlaceEachImageAndTheLastKeepsItsFrames) {
 }
 
 TEST_F(BuildTest, OneImageWithFlipCountTenIsTenFramesLong) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   ListBuild({Solid("a.bmp", kRed)}, {10});
   EXPECT_EQ(Probe(Avi(), "v:0", "nb_frames"), "10");
   EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0}));
 }
 
 TEST_F(BuildTest, MissingImagesAreSkippedAndTheirFramesLost) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   std::string gone = dir.File("gone.bmp"), alsoGone = dir.File("also-gone.bmp");
   ListBuild({gone, Solid("a.bmp", kRed), alsoGone, Solid("b.bmp", kBlue)}, {1, 2, 4, 1});
   EXPECT_EQ(number.history.front(), "Image:  2 out of 4");
@@ -57,6 +60,7 @@ TEST_F(BuildTest, MissingImagesAreSkippedAndTheirFramesLost) {
 }
 
 TEST_F(BuildTest, AnImageThatDoesNotLoadIsReported) {
+  REQUIRE_JUDGE("ffmpeg");
   std::string bad = dir.File("bad.bmp");
   testing_support::WriteFile(bad, "not a bitmap at all");
   ListBuild({bad}, {1});
@@ -71,6 +75,7 @@ TEST_F(BuildTest, AnImageThatDoesNotLoadIsReported) {
 }
 
 TEST_F(BuildTest, EveryColourDepthDecodesToTheColoursOfItsFrames) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   struct Case {
     int bits;
     int tolerance;
@@ -89,6 +94,7 @@ TEST_F(BuildTest, EveryColourDepthDecodesToTheColoursOfItsFrames) {
 }
 
 TEST_F(BuildTest, PaletteChangesAreRecordedFromTheirFrameOn) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   settings.BitsPerPixel = 8;
   std::vector<std::string> images = {Solid("a.bmp", kRed, 8), Solid("b.bmp", kGreen, 8),
                                      Solid("c.bmp", kBlue, 8)};
@@ -104,6 +110,7 @@ TEST_F(BuildTest, PaletteChangesAreRecordedFromTheirFrameOn) {
 }
 
 TEST_F(BuildTest, CancelKeepsAValidShorterFileWithoutAudio) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   settings.InsertAudio = true;
   settings.AudioFileName = dir.File("none.wav");
   int images = 0;
@@ -118,6 +125,7 @@ TEST_F(BuildTest, CancelKeepsAValidShorterFileWithoutAudio) {
 }
 
 TEST_F(BuildTest, CompressorCodesBuildDecodableFilesAndUnknownCodesFallBack) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   struct Case {
     const char* code;
     const char* codec;
@@ -142,6 +150,7 @@ TEST_F(BuildTest, CompressorCodesBuildDecodableFilesAndUnknownCodesFallBack) {
 // A compressor that refuses the frame size: the usual message, then the codec's reason to the
 // diagnostics; the build goes on uncompressed. A code nobody knows has no reason to add.
 TEST_F(BuildTest, ACodecsRefusalGoesToTheDiagnosticsAfterTheMessage) {
+  REQUIRE_JUDGE("ffprobe");
   struct Recorder : platform::Diagnostics {
     platform::ScriptedServices* ui = nullptr;
     std::vector<std::string> reports;
@@ -178,6 +187,7 @@ TEST_F(BuildTest, ACodecsRefusalGoesToTheDiagnosticsAfterTheMessage) {
 }
 
 TEST_F(BuildTest, TextListBuildCountsNamesAndReportsOnlyAMissingLastLine) {
+  REQUIRE_JUDGE("ffmpeg");
   std::string list = dir.File("list.txt");
   std::string a = Solid("a.bmp", kRed), b = Solid("b.bmp", kBlue);
   testing_support::WriteFile(list, dir.File("x.bmp") + "\r\n" + a + "\n" + dir.File("y.bmp") +
@@ -196,6 +206,7 @@ TEST_F(BuildTest, TextListBuildCountsNamesAndReportsOnlyAMissingLastLine) {
 }
 
 TEST_F(BuildTest, SelectionBuildUsesTheSelectedEntriesInOrder) {
+  REQUIRE_JUDGE("ffmpeg");
   std::vector<std::string> names = {Solid("a.bmp", kRed), dir.File("gone.bmp"),
                                     Solid("b.bmp", kGreen), Solid("c.bmp", kBlue)};
   engine::TIntegerList counts;
@@ -213,6 +224,7 @@ TEST_F(BuildTest, SelectionBuildUsesTheSelectedEntriesInOrder) {
 }
 
 TEST_F(BuildTest, WithoutConversionImagesKeepTheirOwnFormat) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   settings.ConvertFormat = false;
   settings.BitsPerPixel = 16;
   ListBuild({Solid("a.bmp", kRed, 24), Solid("b.bmp", kGreen, 24)}, {1, 1});
@@ -221,6 +233,7 @@ TEST_F(BuildTest, WithoutConversionImagesKeepTheirOwnFormat) {
 }
 
 TEST_F(BuildTest, TheCompressionDialogDecidesOrCancelsAndIsNeverAskedBelow8Bits) {
+  REQUIRE_JUDGE("ffprobe");
   platform::ScriptedSaveOptionsDialog dialog;
   platform::ScopedSaveOptionsDialog scope(dialog);
   settings.AskForCompression = true;

@@ -35,6 +35,7 @@ bool Exists(const std::string& path) {
 // Without conversion the first image fixes the stream; an image of another size or depth is
 // brought to it, so the whole file decodes and every frame shows its own picture.
 TEST_F(BuildTest, WithoutConversionEveryFrameTakesTheFirstImagesFormat) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   struct Image {
     int w, h, bits;
     Rgb colour;
@@ -171,6 +172,7 @@ TEST_F(BuildTest, AFilePutInTheTargetsPlaceDuringTheDialogIsKept) {
 
 // Cancelled once frames are written, the shorter file stays and plays.
 TEST_F(BuildTest, ACancelAfterTheFirstFrameKeepsAFileThatDecodes) {
+  REQUIRE_JUDGE("ffmpeg");
   ui.onProcessMessages = [&] { session.BuildCancelled = true; };
   ListBuild({Solid("a.bmp", kRed), Solid("b.bmp", kBlue)}, {3, 1});
   EXPECT_TRUE(session.BuildCancelled);

@@ -47,6 +47,7 @@ double Psnr(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
 }  // namespace
 
 TEST_F(FrameImport, EveryFrameBecomesAnImageWithTheDecodedPixels) {
+  REQUIRE_JUDGE("ffmpeg");
   struct Case {
     const char* name;
     std::vector<std::string> codec;
@@ -80,6 +81,7 @@ TEST_F(FrameImport, EveryFrameBecomesAnImageWithTheDecodedPixels) {
 }
 
 TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
+  REQUIRE_JUDGE("ffmpeg", "djpeg");
   program.tempFiles.TempFileExt = ".JPG";
   std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
   engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
@@ -94,11 +96,37 @@ TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
               "+" + std::to_string(i) + " " + list.Entry(i) + size);
     EXPECT_EQ(heard.events[static_cast<size_t>(2 * i + 1)], "#" + std::to_string(i) + "=1" + size);
   }
-  for (const std::string& name : list.Entries()) {
+  // Each file is a JPEG of its frame: djpeg reads it, and its pixels are the frame's as near
+  // as libjpeg's own cjpeg comes at the same quality (chroma at half resolution costs this
+  // sharp-coloured picture much); a neighbouring frame is further off.
+  const auto frames = DecodeFrames(avi, 64, 48);
+  ASSERT_EQ(frames.size(), 10u);
+  auto djpeg = [&](const std::string& jpeg, const std::string& bmp) {
+    std::string err;
+    EXPECT_EQ(RunProgram({"djpeg", "-bmp", "-outfile", bmp, jpeg}, nullptr, &err), 0) << err;
+    return DecodeFrames(bmp, 64, 48);
+  };
+  ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-i", avi, "-frames:v", "1", dir.File("f0.bmp")}),
+            0);
+  ASSERT_EQ(
+      RunProgram({"cjpeg", "-quality", std::to_string(program.jpeg.JPEGEncodeSettings.Quality),
+                  "-outfile", dir.File("f0.jpg"), dir.File("f0.bmp")}),
+      0);
+  const auto reference = djpeg(dir.File("f0.jpg"), dir.File("f0.jpg.bmp"));
+  ASSERT_EQ(reference.size(), 1u);
+  const double expected = Psnr(reference[0], frames[0]);
+  for (int i = 0; i < 10; ++i) {
+    const std::string& name = list.Entry(i);
     EXPECT_EQ(name.substr(name.size() - 4), ".JPG");
-    std::string out;
-    EXPECT_EQ(RunProgram({"djpeg", "-bmp", "-outfile", dir.File("check.bmp"), name}, nullptr, &out),
-              0);
+    const auto got = djpeg(name, dir.File("check.bmp"));
+    ASSERT_EQ(got.size(), 1u) << name;
+    const double psnr = Psnr(got[0], frames[static_cast<size_t>(i)]);
+    EXPECT_GE(psnr, expected - 1) << i;
+    for (int other : {i - 1, i + 1}) {
+      if (other >= 0 && other < 10) {
+        EXPECT_LT(Psnr(got[0], frames[static_cast<size_t>(other)]), psnr) << i << " " << other;
+      }
+    }
   }
 
   // Encoded with the program's options: at quality 10 every file is smaller than at 100.
@@ -112,6 +140,7 @@ TEST_F(FrameImport, JpegAsDefaultExtensionGivesJpegFiles) {
 }
 
 TEST_F(FrameImport, CancelKeepsWhatWasImportedAndBadFilesImportNothing) {
+  REQUIRE_JUDGE("ffmpeg");
   std::string avi = MakeAvi("raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
   engine::TFrameImport import(Controls(), program.tempFiles, program.jpeg.JPEGEncodeSettings);
   int frames = 0;
@@ -141,6 +170,7 @@ TEST_F(FrameImport, CancelKeepsWhatWasImportedAndBadFilesImportNothing) {
 // A bad_alloc (or anything else) thrown on a worker thread never ends the program: the frame it
 // was for is not imported, the reason goes to the diagnostics, and the import goes on.
 TEST_F(FrameImport, AFailureOnAWorkerThreadLosesOnlyItsFrames) {
+  REQUIRE_JUDGE("ffmpeg");
   if (platform::UsableCores() < 2) GTEST_SKIP() << "frames decode side by side only on 2+ cores";
   struct Recorder : platform::Diagnostics {
     std::vector<std::string> reports;

@@ -58,6 +58,7 @@ std::string Targa(int seed) {
 }  // namespace
 
 TEST_F(BuildTest, FramesAlreadyInTheStreamFormatGoStraightFromTheFileAndMakeTheSameFile) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   // Three pictures in four forms: 24-bit bottom-up BMP files are the frames as they stand; 32-bit
   // ones go through the surface; top-down and Targa files are rearranged.
   struct Form {
@@ -110,6 +111,7 @@ TEST_F(BuildTest, FramesAlreadyInTheStreamFormatGoStraightFromTheFileAndMakeTheS
 }
 
 TEST_F(BuildTest, ReadAheadWorkersNeverCreateNorDeleteTheScratchFile) {
+  REQUIRE_JUDGE("ffprobe");
   const std::string scratch = program.tempFiles.WindowsTempBitmapPath();
   WriteFile(scratch, "sentinel");
   std::vector<std::string> names;

@@ -50,7 +50,7 @@ bool IsJpeg(const std::string& bytes) {
 
 // djpeg, an independent decoder, reads the file as a picture of that size.
 void ExpectDjpegReads(const std::string& path, int width, int height) {
-  if (!testing_support::HaveProgram("djpeg")) return;
+  if (!testing_support::HaveJudges({"djpeg"})) return;
   std::string out;
   ASSERT_EQ(testing_support::RunProgram({"djpeg", "-pnm", path}, &out), 0);
   const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height);
@@ -79,7 +79,7 @@ TEST(DIBObject, LoadChoosesByExtensionInUpperCase) {
 }
 
 TEST(DIBObject, JpegLoadShowsItsStatus) {
-  if (!testing_support::HaveProgram("cjpeg")) GTEST_SKIP() << "cjpeg not installed";
+  REQUIRE_JUDGE("cjpeg");
   TempDir dir;
   WriteFile(dir.File("in.bmp"), Bmp24(16, 8, 128));
   ASSERT_EQ(testing_support::RunProgram(

@@ -27,11 +27,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// JPEG fixtures made once by cjpeg from pictures drawn in code.
+// JPEG fixtures made once by cjpeg from pictures drawn in code, by the first test that runs.
 class JPEGDecode : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(testing_support::HaveProgram("cjpeg") && testing_support::HaveProgram("djpeg"));
+  void SetUp() override {
+    REQUIRE_JUDGE("cjpeg", "djpeg");
+    if (!dir_) MakeFixtures();
+  }
+  static void MakeFixtures() {
     dir_ = std::make_unique<TempDir>();
     WriteFile(dir_->File("colour.bmp"), testing_support::ToString(MakeBmp(67, 45, 24)));
     Cjpeg({"-quality", "85"}, "colour.jpg");

@@ -72,7 +72,7 @@ Bytes MakeCoreBmp(int width, int height, int bitCount) {
 }  // namespace
 
 TEST(JPEGEncode, DecodesToTheSamePixelsAsCjpeg) {
-  ASSERT_TRUE(testing_support::HaveProgram("cjpeg") && testing_support::HaveProgram("djpeg"));
+  REQUIRE_JUDGE("cjpeg", "djpeg");
   TempDir dir;
   struct Case {
     const char* name;

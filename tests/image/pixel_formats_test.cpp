@@ -117,7 +117,7 @@ TEST(LoadFrame, TwoColourVideoPutsTheFirstColourOnDarkPixels) {
 }
 
 TEST(LoadFrame, NoisyTestPictureKeepsItsQualityAtEightAndFourBits) {
-  if (!testing_support::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg");
   testing_support::TempDir dir;
   const std::string source = dir.File("x.bmp");
   ASSERT_EQ(testing_support::RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",

@@ -55,8 +55,8 @@ class AviCompress : public ::testing::TestWithParam<Case> {};
 // (skipped positions repeating the previous one) are the pictures we wrote.
 TEST_P(AviCompress, FfmpegReadsWhatWeWrote) {
   const Case c = GetParam();
-  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
-  if (!FindCompressor(mmioStringToFOURCC(c.code))) GTEST_SKIP() << c.code << " not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
+  REQUIRE_INSTALLED(FindCompressor(mmioStringToFOURCC(c.code)) != nullptr, c.code);
   testing_support::TempDir dir;
   const std::string path = dir.File("out.avi");
   const int w = 64, h = 48;
@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(AviCompressStream, KeyFlagsOfTheIndexAreTheCodecs) {
-  if (!HaveFfmpeg() || !FindCompressor(mmioStringToFOURCC("H264"))) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
+  REQUIRE_INSTALLED(FindCompressor(mmioStringToFOURCC("H264")) != nullptr, "H264");
   testing_support::TempDir dir;
   const std::string path = dir.File("keys.avi");
   ASSERT_EQ(WriteCompressed(path, "H264", 64, 48, 24, {0, 1, 2, 3, 4, 5}, -1, 0), AVIERR_OK);
@@ -113,7 +114,7 @@ TEST(AviCompressStream, KeyFlagsOfTheIndexAreTheCodecs) {
 }
 
 TEST(AviCompressStream, PaletteChangeOfEightBitInputReachesTheCodec) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   const std::string path = dir.File("pal.avi");
   ASSERT_EQ(WriteCompressed(path, "FFV1", 32, 32, 8, {0, 1, 2}, 1), AVIERR_OK);
@@ -135,11 +136,11 @@ TEST(AviCompressStream, UnknownCodesAndRefusedSizesFail) {
   EXPECT_EQ(WriteCompressed(dir.File("b.avi"), "MSVC", 30, 30, 24, {0}), AVIERR_UNSUPPORTED);
   // Full frames: the pictures are stored as they are.
   EXPECT_EQ(WriteCompressed(dir.File("d.avi"), "DIB ", 32, 32, 24, {0, 2}), AVIERR_OK);
-  std::string codec;
-  testing_support::RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name",
-                               "-of", "csv=p=0", dir.File("d.avi")},
-                              &codec);
-  if (HaveFfmpeg()) {
+  if (testing_support::HaveJudges({"ffprobe"})) {
+    std::string codec;
+    testing_support::RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name",
+                                 "-of", "csv=p=0", dir.File("d.avi")},
+                                &codec);
     EXPECT_EQ(codec, "rawvideo\n");
   }
   // Lower-case codes find the compressor too.
@@ -207,7 +208,7 @@ TEST(AviCompressStream, WritingBeforeTheFormatOrWithShortPicturesFails) {
 
 // Every compressor of the list writes files that ffmpeg reads back whole.
 TEST(AviCompressStream, EveryInstalledCompressorWritesReadableFiles) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   static const int kSizes[][2] = {{64, 48}, {176, 144}, {352, 288}, {720, 576}, {720, 480}};
   for (const auto& e : InstalledCompressors()) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <random>
+#include <sstream>
 
 #include "platform/avifile/avifile.h"
 #include "platform/avifile/compressed_stream.h"
@@ -71,10 +72,10 @@ BITMAPINFOHEADER HeaderOf(const void* dib) {
 // In order and at random, every frame is the picture ffmpeg decodes there.
 TEST_P(AviFrameFromFfmpeg, FramesAreFfmpegsPictures) {
   const Source s = GetParam();
-  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   const std::string path = dir.File("in.avi");
-  if (!FfmpegAvi(path, s.args)) GTEST_SKIP() << "ffmpeg cannot write " << s.name;
+  REQUIRE_INSTALLED(FfmpegAvi(path, s.args), std::string("ffmpeg's ") + s.name + " encoder");
   // Files with B-frames start late in ffmpeg's time; its decoded pictures in order are the judge.
   const auto expected = FfmpegBgrFrames(path, 64, 48, true);
   ASSERT_EQ(expected.size(), 12u);
@@ -234,41 +235,112 @@ TEST(AviFrame, RunLengthFramesComeOutWithTheirPalette) {
     }
 }
 
-// Damaged samples give a null frame or a whole picture, never a crash or a hang.
+// Where ffprobe finds each video sample's data in a file, and its size.
+std::vector<std::pair<size_t, size_t>> VideoSamples(const std::string& path) {
+  std::string out;
+  testing_support::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "packet=pos,size", "-of", "compact=p=0", path},
+                              &out);
+  std::vector<std::pair<size_t, size_t>> samples;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    size_t pos = 0, size = 0;
+    // "size=...|pos=..." in ffprobe's own order of the fields
+    const size_t at = line.find("pos="), sz = line.find("size=");
+    if (at == std::string::npos || sz == std::string::npos) continue;
+    pos = std::stoull(line.substr(at + 4));
+    size = std::stoull(line.substr(sz + 5));
+    samples.push_back({pos, size});
+  }
+  return samples;
+}
+
+// Every frame of a getter is null or a whole picture of the stream's size.
+void ExpectNullOrWhole(GetFrame* g, const std::string& what) {
+  for (int n : {0, 1, 2, 5, 11, 3, 8, 4, 6, 7, 9, 10}) {
+    const uint8_t* dib = AVIStreamGetFrame(g, n).data();
+    if (!dib) continue;
+    const BITMAPINFOHEADER bi = HeaderOf(dib);
+    EXPECT_EQ(bi.biWidth, 64) << what << " frame " << n;
+    EXPECT_EQ(bi.biHeight, 48) << what << " frame " << n;
+    EXPECT_EQ(bi.biBitCount, 24) << what << " frame " << n;
+  }
+}
+
+// Damaged samples give a null frame or a whole picture, never a crash or a hang; frames the
+// damage cannot reach still show ffmpeg's pictures of the whole file, asked for before and
+// after the damaged ones.
 TEST(AviFrame, DamagedSamplesAreSurvived) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   std::mt19937 rng(3);
-  const std::vector<std::vector<std::string>> sources = {{"-c:v", "mjpeg"},
-                                                         {"-c:v", "msvideo1"},
-                                                         {"-c:v", "cinepak"},
-                                                         {"-c:v", "libx264", "-g", "4"},
-                                                         {"-c:v", "mpeg4", "-bf", "2"}};
-  for (const auto& args : sources) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<int> damaged;  // samples, in the file's order
+    std::vector<int> clean;    // frames whose pictures need none of them
+    double tolerance;
+  } sources[] = {
+      {{"-c:v", "mjpeg"}, {3, 8}, {0, 1, 2, 4, 5, 6, 7, 9, 10, 11}, 0.5},
+      // Later pictures build on earlier ones (or, reordered, on a few after them): the damage
+      // goes into the second half only.
+      {{"-c:v", "msvideo1"}, {6, 7, 8, 9, 10, 11}, {0, 1, 2, 3, 4, 5}, 0},
+      {{"-c:v", "cinepak"}, {6, 7, 8, 9, 10, 11}, {0, 1, 2, 3, 4, 5}, 0},
+      {{"-c:v", "libx264", "-g", "4"}, {8, 9, 10, 11}, {0, 1, 2, 3}, 0.5},
+      {{"-c:v", "mpeg4", "-bf", "2"}, {8, 9, 10, 11}, {0, 1, 2, 3, 4}, 0.5},
+  };
+  int judged = 0;
+  for (const auto& source : sources) {
+    const std::string& name = source.args[1];
     const std::string path = dir.File("src.avi");
-    if (!FfmpegAvi(path, args)) continue;
+    if (!testing_support::Installed(FfmpegAvi(path, source.args), "ffmpeg's " + name + " encoder"))
+      continue;
     const std::string good = testing_support::ReadFile(path);
-    for (int round = 0; round < 4; ++round) {
-      std::string bad = good;
-      // Leave the headers (first 4 KiB) alone so the file still opens; spoil the samples.
-      for (size_t i = 4096 + rng() % 50; i + 4096 < bad.size(); i += 20 + rng() % 60)
+    const auto expected = FfmpegBgrFrames(path, 64, 48, true);
+    const auto samples = VideoSamples(path);
+    ASSERT_EQ(expected.size(), 12u) << name;
+    ASSERT_EQ(samples.size(), 12u) << name;
+    ++judged;
+
+    // The middle half of each damaged sample's bytes spoiled.
+    std::string bad = good;
+    for (int k : source.damaged) {
+      const auto [pos, size] = samples[static_cast<size_t>(k)];
+      ASSERT_LE(pos + size, bad.size()) << name;
+      for (size_t i = pos + size / 4; i < pos + size * 3 / 4; ++i)
         bad[i] = static_cast<char>(rng());
-      AviFileRef f;
-      if (AVIFileOpenMemory(f.put(), bad) != AVIERR_OK) continue;
-      AviStreamRef v;
-      if (AVIFileGetStream(f.get(), v.put(), streamtypeVIDEO, 0) == AVIERR_OK) {
-        if (std::unique_ptr<GetFrame> g = AVIStreamGetFrameOpen(v.get(), nullptr)) {
-          for (int n : {0, 1, 2, 5, 11, 3, 8}) {
-            const uint8_t* dib = AVIStreamGetFrame(g.get(), n).data();
-            if (!dib) continue;
-            const BITMAPINFOHEADER bi = HeaderOf(dib);
-            EXPECT_EQ(bi.biWidth, 64) << args[1];
-            EXPECT_EQ(bi.biHeight, 48) << args[1];
-          }
-        }
+    }
+    AviFileRef f;
+    ASSERT_EQ(AVIFileOpenMemory(f.put(), bad), AVIERR_OK) << name;
+    AviStreamRef v;
+    ASSERT_EQ(AVIFileGetStream(f.get(), v.put(), streamtypeVIDEO, 0), AVIERR_OK) << name;
+    std::unique_ptr<GetFrame> g = AVIStreamGetFrameOpen(v.get(), nullptr);
+    ASSERT_NE(g, nullptr) << name;
+    auto expectClean = [&](const char* when) {
+      for (int n : source.clean) {
+        const uint8_t* dib = AVIStreamGetFrame(g.get(), n).data();
+        ASSERT_NE(dib, nullptr) << name << " frame " << n << " " << when;
+        EXPECT_LE(DifferenceToBgr(dib, expected[static_cast<size_t>(n)]), source.tolerance)
+            << name << " frame " << n << " " << when;
       }
+    };
+    expectClean("first");
+    ExpectNullOrWhole(g.get(), name);
+    expectClean("after the damaged frames");
+
+    // Bytes changed anywhere past the headers (the first 4 KiB, so the file still opens).
+    for (int round = 0; round < 4; ++round) {
+      std::string spoilt = good;
+      for (size_t i = 4096 + rng() % 50; i + 4096 < spoilt.size(); i += 20 + rng() % 60)
+        spoilt[i] = static_cast<char>(rng());
+      AviFileRef h;
+      if (AVIFileOpenMemory(h.put(), spoilt) != AVIERR_OK) continue;
+      AviStreamRef w;
+      if (AVIFileGetStream(h.get(), w.put(), streamtypeVIDEO, 0) != AVIERR_OK) continue;
+      if (std::unique_ptr<GetFrame> k = AVIStreamGetFrameOpen(w.get(), nullptr))
+        ExpectNullOrWhole(k.get(), name + " spoilt");
     }
   }
+  EXPECT_GE(judged, 3);  // mjpeg, msvideo1 and cinepak come with every ffmpeg
 }
 
 TEST(AviFrame, OpenRefusesWhatItCannotDecode) {

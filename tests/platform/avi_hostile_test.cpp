@@ -237,6 +237,74 @@ TEST(AviHostileInput, IndexesPointingIntoEachOtherCannotMultiplyTheSamples) {
   EXPECT_LE(static_cast<uint64_t>(AVIStreamLength(v.get())), file.size() / 8 + 1);
 }
 
+// A size that claims more than its list or the file holds is cut to exactly the bytes there:
+// not one fewer, and not one more that would fail to read.
+TEST(AviHostileInput, SizesPastTheEndKeepExactlyTheBytesThere) {
+  // A format chunk running past the end of its stream list, of an odd length.
+  const std::string format = Bytes(kBi) + "xyz";
+  PAVIFILE raw = nullptr;
+  ASSERT_EQ(AVIFileOpenMemory(&raw, SmallAvi(List("LIST", "strl",
+                                                  Chunk("strh", Bytes(VideoHeader())) + "strf" +
+                                                      U32(0x7FFFFFF0) + format))),
+            AVIERR_OK);
+  AviFileRef f(raw);
+  AviStreamRef v = GetStream(f.get(), streamtypeVIDEO);
+  ASSERT_TRUE(v);
+  int32_t size = 0;
+  ASSERT_EQ(AVIStreamReadFormat(v.get(), 0, nullptr, &size), AVIERR_OK);
+  EXPECT_EQ(size, static_cast<int32_t>(format.size()));
+  std::string got(format.size() + 8, '\0');
+  size = static_cast<int32_t>(got.size());
+  ASSERT_EQ(AVIStreamReadFormat(v.get(), 0, got.data(), &size), AVIERR_OK);
+  EXPECT_EQ(got.substr(0, static_cast<size_t>(size)), format);
+
+  // Sound data running past the end of the file, one byte a sample.
+  const WAVEFORMATEX byteSamples{1, 1, 8000, 8000, 1, 8, 0};
+  std::string sound;
+  for (int i = 0; i < 101; ++i) sound.push_back(static_cast<char>(i * 7));
+  ASSERT_EQ(AVIFileOpenMemory(
+                &raw, List("RIFF", "WAVE",
+                           Chunk("fmt ", Bytes(byteSamples)) + "data" + U32(0x7FFFFFF0) + sound)),
+            AVIERR_OK);
+  AviFileRef w(raw);
+  AviStreamRef a = GetStream(w.get(), streamtypeAUDIO);
+  ASSERT_TRUE(a);
+  ASSERT_EQ(AVIStreamLength(a.get()), 101);
+  std::string heard(sound.size(), '\0');
+  int32_t bytes = 0, samples = 0;
+  ASSERT_EQ(AVIStreamRead(a.get(), 0, 101, heard.data(), static_cast<int32_t>(heard.size()), &bytes,
+                          &samples),
+            AVIERR_OK);
+  EXPECT_EQ(bytes, 101);
+  EXPECT_EQ(heard, sound);
+
+  // Index entries before the samples: the last sample ends right at the end of the file and
+  // is whole; one byte longer it could not be read and stays an empty frame.
+  for (uint32_t last : {12u, 13u}) {
+    SCOPED_TRACE(last);
+    const std::string movi =
+        Chunk("00db", std::string(12, 'a')) + Chunk("00db", std::string(12, 'b'));
+    const std::string index = Idx1Entry("00db", 0x10, 4, 12) + Idx1Entry("00db", 0x10, 24, last);
+    const std::string file =
+        List("RIFF", "AVI ",
+             List("LIST", "hdrl",
+                  Chunk("avih", std::string(56, '\0')) + Strl(VideoHeader(), Bytes(kBi))) +
+                 Chunk("idx1", index) + List("LIST", "movi", movi));
+    ASSERT_EQ(file.substr(file.size() - 12), std::string(12, 'b'));
+    ASSERT_EQ(AVIFileOpenMemory(&raw, file), AVIERR_OK);
+    AviFileRef g(raw);
+    AviStreamRef s = GetStream(g.get(), streamtypeVIDEO);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(AVIStreamLength(s.get()), 2);
+    AviSampleInfo si;
+    ASSERT_EQ(s->SampleInfo(1, si), AVIERR_OK);
+    EXPECT_EQ(si.empty, last != 12);
+    std::string frame(16, '\0');
+    ASSERT_EQ(AVIStreamRead(s.get(), 1, 1, frame.data(), 16, &bytes, nullptr), AVIERR_OK);
+    EXPECT_EQ(frame.substr(0, static_cast<size_t>(bytes)), last == 12 ? std::string(12, 'b') : "");
+  }
+}
+
 // Files made by the writer (with a palette change and sound) and by hand (OpenDML), cut at
 // every byte and with bytes changed at random.
 std::string WriterMadeFile() {

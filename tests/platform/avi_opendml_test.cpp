@@ -73,7 +73,7 @@ void CheckBig(const std::string& path, const Written& w) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(riff) + 8, 4), "AVIX");
   std::fclose(file);
 
-  if (HaveFfmpeg()) {
+  if (testing_support::HaveJudges({"ffmpeg", "ffprobe"})) {
     std::string out, err;
     testing_support::RunProgram({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
                                  "stream=nb_frames,nb_read_packets", "-of", "csv=p=0", path},

@@ -109,7 +109,7 @@ std::string Rewrite(std::string bytes, Variant v) {
 }
 
 TEST_P(FfmpegAvi, ChunksFormatsAndSoundAreTheOnesFfmpegWrote) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   const Made& m = GetParam();
   TempDir dir;
   const std::string path = dir.File("made.avi");
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Made>& i) { return std::string(i.param.name); });
 
 TEST(AviReader, PaletteChangesFfmpegWroteApplyFromTheirFrame) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   TempDir dir;
   const std::string path = dir.File("palettes.avi");
   // A new palette for every picture: ffmpeg stores the changes as '00pc' chunks.
@@ -233,7 +233,7 @@ TEST(AviReader, PaletteChangesFfmpegWroteApplyFromTheirFrame) {
 }
 
 TEST(AviReader, AWaveFileIsOneSoundStream) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   TempDir dir;
   const std::string wav = dir.File("s.wav");
   ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",

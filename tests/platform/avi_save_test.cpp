@@ -61,7 +61,7 @@ struct Source {
 }  // namespace
 
 TEST(AviSave, CopyKeepsEverySample) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   const std::string src = dir.File("src.avi"), dst = dir.File("copy.avi");
   ASSERT_TRUE(MakeSource(src));
@@ -95,7 +95,7 @@ TEST(AviSave, CopyKeepsEverySample) {
 
 // Recompressing when the record names a compressor, valid flag or not; audio interleaved.
 TEST(AviSave, RecompressesAndInterleaves) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   const std::string src = dir.File("src.avi"), dst = dir.File("msvc.avi");
   ASSERT_TRUE(MakeSource(src));
@@ -139,12 +139,14 @@ TEST(AviSave, RecompressesAndInterleaves) {
 }
 
 TEST(AviSave, RecompressesToH264AndFullFrames) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   const std::string src = dir.File("src.avi");
   ASSERT_TRUE(MakeSource(src, "msvideo1"));
   for (const char* code : {"H264", "DIB "}) {
-    if (std::string(code) == "H264" && !FindCompressor(mmioStringToFOURCC(code))) continue;
+    if (std::string(code) == "H264" &&
+        !testing_support::Installed(FindCompressor(mmioStringToFOURCC(code)) != nullptr, code))
+      continue;
     const std::string dst = dir.File("out.avi");
     Source s(src);
     s.options[0].fccHandler = mmioStringToFOURCC(code);
@@ -158,7 +160,7 @@ TEST(AviSave, RecompressesToH264AndFullFrames) {
 }
 
 TEST(AviSave, CallbackAbortsAndBadInputFails) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   const std::string src = dir.File("src.avi");
   ASSERT_TRUE(MakeSource(src));
@@ -186,7 +188,7 @@ TEST(AviSave, CallbackAbortsAndBadInputFails) {
 }
 
 TEST(AviSaveOptions, ScriptedAnswersFillTheVideoRecord) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   const std::string src = dir.File("src.avi");
   ASSERT_TRUE(MakeSource(src));
@@ -210,7 +212,7 @@ TEST(AviSaveOptions, ScriptedAnswersFillTheVideoRecord) {
 }
 
 TEST(AviSaveOptions, ConsoleListsCompressorsAndReadsOneNumber) {
-  if (!HaveFfmpeg()) GTEST_SKIP();
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   testing_support::TempDir dir;
   const std::string src = dir.File("src.avi");
   ASSERT_TRUE(MakeSource(src));

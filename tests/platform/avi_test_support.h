@@ -161,10 +161,6 @@ inline std::string Decode(const std::string& path, const std::vector<std::string
   return out;
 }
 
-inline bool HaveFfmpeg() {
-  return testing_support::HaveProgram("ffmpeg") && testing_support::HaveProgram("ffprobe");
-}
-
 // A small RIFF file made in code: chunks and lists with their sizes and pad bytes.
 inline std::string Chunk(const char* id, const std::string& data) {
   std::string out(id, 4);

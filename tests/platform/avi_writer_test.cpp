@@ -84,7 +84,7 @@ void AddAudio(AviFile* f, const std::string& pcm) {
 class PalettedAvi : public testing::TestWithParam<bool> {};
 
 TEST_P(PalettedAvi, SamplesLandAtTheirPositionsAndPaletteChangesApplyFromTheirFrame) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   const bool withAudio = GetParam();
   const std::string pcm = Pcm(20000);
   TempDir dir;
@@ -200,7 +200,7 @@ std::string BgrToRgbTopDown(const std::string& bgr) {
 }
 
 TEST(AviWriter, TrueColourFramesAndSoundCopiedFromAWaveFileDecodeExactly) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   TempDir dir;
   const std::string wav = dir.File("tone.wav"), path = dir.File("true.avi");
   ASSERT_EQ(testing_support::RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
@@ -273,7 +273,7 @@ TEST(AviWriter, TrueColourFramesAndSoundCopiedFromAWaveFileDecodeExactly) {
 }
 
 TEST(AviWriter, StreamHeadersKeepTheValuesGiven) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   TempDir dir;
   const std::string path = dir.File("head.avi");
   AVISTREAMINFO given = VideoInfo(kTW, kTH, 30000);
@@ -323,10 +323,20 @@ TEST(AviWriter, StreamHeadersKeepTheValuesGiven) {
   EXPECT_EQ(fi.dwStreams, 1u);
   EXPECT_EQ(fi.dwWidth, 32u);
   EXPECT_EQ(fi.dwHeight, 16u);
+  // The main header's frame time: the video's scale over its rate, in microseconds, as read
+  // back and as the bytes of 'avih' hold it.
+  EXPECT_EQ(fi.dwRate, 1000000u);
+  EXPECT_EQ(fi.dwScale, 33366u);  // 1001/30000 s
+  const std::string bytes = testing_support::ReadFile(path);
+  ASSERT_GE(bytes.size(), 36u);
+  ASSERT_EQ(bytes.substr(24, 4), "avih");
+  uint32_t microseconds = 0;
+  std::memcpy(&microseconds, bytes.data() + 32, 4);
+  EXPECT_EQ(microseconds, 33366u);
 }
 
 TEST(AviWriter, SoundStreamsMayBeAddedAfterThePictures) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
   TempDir dir;
   const std::string path = dir.File("late.avi");
   const std::string pcm = Pcm(8000);
@@ -500,7 +510,7 @@ TEST(AviWriter, AFullDiskGivesAFileWriteErrorAndLeavesAReadableFile) {
                 AVIERR_OK);
       ASSERT_TRUE(frame == TrueColourFrame(k)) << k;
     }
-    if (HaveFfmpeg()) {
+    if (testing_support::HaveJudges({"ffmpeg", "ffprobe"})) {
       EXPECT_EQ(ProbeStream(path, "v:0", "nb_frames"), std::to_string(len));
       EXPECT_EQ(FrameMd5(path).size(), static_cast<size_t>(len));
     }

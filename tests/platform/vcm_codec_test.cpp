@@ -12,8 +12,12 @@ using namespace vcm_test;
 
 namespace {
 
+// The compressor of that code; when it is not installed the test is marked for it (skipped, or
+// failed where codecs must be there) and goes on.
 const CompressorEntry* Need(const char* code) {
-  return FindCompressor(mmioStringToFOURCC(code));
+  const CompressorEntry* e = FindCompressor(mmioStringToFOURCC(code));
+  testing_support::Installed(e != nullptr, code);
+  return e;
 }
 
 struct RoundTrip {
@@ -31,7 +35,7 @@ class VcmRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(VcmRoundTrip, DecodesWhatWasEncoded) {
   const RoundTrip t = GetParam();
   const CompressorEntry* e = Need(t.code);
-  if (!e) GTEST_SKIP() << t.code << " not installed";
+  if (!e) return;
   const int w = 64, h = 48;
   const auto format = Format(w, h, t.bits);
   std::unique_ptr<VideoEncoder> enc;
@@ -105,7 +109,7 @@ TEST(VcmEncoder, HigherQualityGivesLargerFrames) {
 
 TEST(VcmEncoder, KeyFrameIntervalAndForcedKeyFrames) {
   const CompressorEntry* e = Need("H264");
-  if (!e) GTEST_SKIP();
+  if (!e) return;
   const auto format = Format(64, 48, 24);
   std::unique_ptr<VideoEncoder> enc;
   EncoderSettings s;
@@ -178,37 +182,84 @@ TEST(VcmEncoder, RefusesWhatTheCodecCannotTake) {
 }
 
 // Arbitrary bytes as samples and formats that lie never crash a decoder; a picture that
-// comes out always has the size its header says.
+// comes out always has the size its header says and the position of a sample sent. After a
+// reset the same decoder still shows a real frame as it was encoded, at its position, alone.
 TEST(VcmDecoder, SurvivesGarbage) {
   std::mt19937 rng(7);
-  const char* codes[] = {"MJPG", "MSVC", "cvid", "H264", "FMP4", "FFV1", "HFYU", "MP43", "ZMBV"};
-  for (const char* code : codes) {
+  struct Case {
+    const char* code;
+    double tolerance;  // for the real frame after the garbage; < 0: there is no encoder here
+  } cases[] = {{"MJPG", 8}, {"MSVC", 10}, {"cvid", 10}, {"H264", 8}, {"FMP4", 8},
+               {"FFV1", 0}, {"HFYU", 0},  {"MP43", -1}, {"ZMBV", -1}};
+  const int w = 40, h = 32;
+  int opened = 0;
+  for (const Case& c : cases) {
     for (int bits : {8, 16, 24}) {
-      auto format = Format(40, 30, bits);
-      BITMAPINFOHEADER bi;
-      std::memcpy(&bi, format.data(), sizeof(bi));
-      bi.biCompression = mmioStringToFOURCC(code);
-      std::memcpy(format.data(), &bi, sizeof(bi));
+      SCOPED_TRACE(std::string(c.code) + " at " + std::to_string(bits) + " bits");
+      const auto source = Format(w, h, bits);
+      const auto pixels = Pixels(w, h, bits, 3);
+      // A real key frame and its format when this build can make one, else a made-up format.
+      std::vector<uint8_t> format = source;
+      EncodedFrame real;
+      const CompressorEntry* e = c.tolerance >= 0 ? Need(c.code) : nullptr;
+      std::unique_ptr<VideoEncoder> enc;
+      if (e && VideoEncoder::Open(e->codec, e->fourcc, source, {}, &enc) == AVIERR_OK) {
+        ASSERT_EQ(enc->Encode(pixels, true, &real), AVIERR_OK);
+        ASSERT_FALSE(real.data.empty());
+        format = enc->OutputFormat();
+      } else {
+        BITMAPINFOHEADER bi;
+        std::memcpy(&bi, format.data(), sizeof(bi));
+        bi.biCompression = mmioStringToFOURCC(c.code);
+        std::memcpy(format.data(), &bi, sizeof(bi));
+      }
       auto dec = VideoDecoder::Open(format);
-      if (!dec) continue;
+      if (!dec) {
+        EXPECT_TRUE(real.data.empty()) << "an encoder's own format does not open its decoder";
+        continue;
+      }
+      ++opened;
       for (int i = 0; i < 30; ++i) {
         std::vector<uint8_t> junk(rng() % 3000 + 1);
         for (auto& b : junk) b = static_cast<uint8_t>(rng());
         dec->Send(i, junk);
         std::vector<uint8_t> dib;
-        int32_t shown;
+        int32_t shown = -1;
         while (dec->Receive(&dib, &shown)) {
           ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER));
           BITMAPINFOHEADER got;
           std::memcpy(&got, dib.data(), sizeof(got));
+          ASSERT_GT(got.biWidth, 0);
+          ASSERT_NE(got.biHeight, 0);
           const size_t need = PixelOffset(dib.data()) +
                               Stride(got.biWidth, got.biBitCount) * std::abs(got.biHeight);
-          EXPECT_EQ(dib.size(), need) << code;
+          EXPECT_EQ(dib.size(), need);
+          EXPECT_GE(shown, 0);
+          EXPECT_LE(shown, i);
         }
       }
+      if (real.data.empty()) continue;
+      // A picture still held when the decoder is reset is forgotten with it.
+      dec->Send(50, real.data);
+      dec->Reset();
+      ASSERT_TRUE(dec->Send(100, real.data));
+      dec->SendEnd();
+      std::vector<uint8_t> dib;
+      int32_t shown = -1;
+      ASSERT_TRUE(dec->Receive(&dib, &shown));
+      EXPECT_EQ(shown, 100);
+      BITMAPINFOHEADER got;
+      std::memcpy(&got, dib.data(), sizeof(got));
+      ASSERT_EQ(got.biWidth, w);
+      ASSERT_EQ(got.biHeight, h);
+      EXPECT_LE(MeanDifference(dib.data(), source, pixels.data()), c.tolerance);
+      EXPECT_FALSE(dec->Receive(&dib, &shown));
     }
   }
-  // RLE with runs that point far outside the picture.
+  EXPECT_GE(opened, 14);  // the codecs of this build decode, whatever the garbage did
+
+  // RLE with runs that point far outside the picture: what comes out is the picture's size,
+  // and a well-formed sample after a reset is drawn as it says.
   auto rle = Format(16, 16, 8);
   BITMAPINFOHEADER bi;
   std::memcpy(&bi, rle.data(), sizeof(bi));
@@ -219,9 +270,34 @@ TEST(VcmDecoder, SurvivesGarbage) {
   const std::vector<uint8_t> runs = {0, 2, 255, 255, 255, 7, 0, 0, 0, 1};
   dec->Send(0, runs);
   std::vector<uint8_t> dib;
-  int32_t shown;
+  int32_t shown = -1;
   while (dec->Receive(&dib, &shown)) {
+    BITMAPINFOHEADER got;
+    std::memcpy(&got, dib.data(), sizeof(got));
+    EXPECT_EQ(got.biWidth, 16);
+    EXPECT_EQ(got.biHeight, 16);
+    EXPECT_EQ(shown, 0);
   }
+  // Every row a run of colour 40 + its number, then the end of the picture.
+  std::vector<uint8_t> good;
+  for (int y = 0; y < 16; ++y) {
+    good.insert(good.end(), {16, static_cast<uint8_t>(40 + y), 0, 0});
+  }
+  good.back() = 1;
+  dec->Reset();
+  ASSERT_TRUE(dec->Send(1, good));
+  ASSERT_TRUE(dec->Receive(&dib, &shown));
+  EXPECT_EQ(shown, 1);
+  const size_t head = PixelOffset(dib.data());
+  for (int y = 0; y < 16; ++y)
+    for (int x : {0, 15}) {
+      const Rgb got = At({dib.data(), head}, dib.data() + head, x, 15 - y);
+      RGBQUAD want;
+      std::memcpy(&want, rle.data() + sizeof(BITMAPINFOHEADER) + 4 * (40 + y), 4);
+      EXPECT_EQ(got.r, want.rgbRed) << x << "," << y;
+      EXPECT_EQ(got.g, want.rgbGreen) << x << "," << y;
+      EXPECT_EQ(got.b, want.rgbBlue) << x << "," << y;
+    }
 }
 
 TEST(VcmDecoder, RefusesFormatsBeyondTheLimits) {

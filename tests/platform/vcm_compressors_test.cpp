@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/vcm/compressors.h"
+#include "support/test_support.h"
 
 using namespace platform;
 
@@ -35,7 +36,8 @@ TEST(VcmCompressors, HasTheCommonCodecsButNoUnusableOnes) {
     EXPECT_NE(e.encoder, "rawvideo");
   }
   // Several encoders make H.264; the software one is the one listed.
-  if (const CompressorEntry* h264 = FindCompressor(mmioStringToFOURCC("H264"))) {
+  const CompressorEntry* h264 = FindCompressor(mmioStringToFOURCC("H264"));
+  if (testing_support::Installed(h264 != nullptr, "H264")) {
     EXPECT_EQ(h264->encoder, "libx264");
   }
 }

@@ -145,10 +145,6 @@ inline double MeanDifference(const uint8_t* dib, std::span<const uint8_t> fb, co
 
 namespace vcm_test {
 
-inline bool HaveFfmpeg() {
-  return testing_support::HaveProgram("ffmpeg") && testing_support::HaveProgram("ffprobe");
-}
-
 // ffprobe's complaints about a file at -v error (empty when it reads it cleanly).
 inline std::string ProbeErrors(const std::string& path) {
   std::string out, err;

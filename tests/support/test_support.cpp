@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -50,15 +52,20 @@ std::string Drain(int fd) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& argv, std::string* out, std::string* err,
-               const std::string& workdir, const std::vector<std::string>& env) {
+               const std::string& workdir, const std::vector<std::string>& env,
+               std::source_location where) {
   // Output goes to temporary files so that large outputs cannot block the child.
   char outName[] = "/tmp/reelsmith-out-XXXXXX";
   char errName[] = "/tmp/reelsmith-err-XXXXXX";
   int outFd = mkstemp(outName), errFd = mkstemp(errName);
   unlink(outName);
   unlink(errName);
+  // The child reports a failed exec through this pipe; a successful one closes it unwritten.
+  int execFds[2];
+  if (pipe2(execFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   pid_t pid = fork();
   if (pid == 0) {
+    close(execFds[0]);
     dup2(outFd, 1);
     dup2(errFd, 2);
     int nullFd = open("/dev/null", O_RDONLY);
@@ -69,8 +76,14 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out, std::stri
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());
+    const int error = errno;
+    if (write(execFds[1], &error, sizeof error) != sizeof error) _exit(126);
     _exit(127);
   }
+  close(execFds[1]);
+  int execError = 0;
+  const bool execFailed = read(execFds[0], &execError, sizeof execError) == sizeof execError;
+  close(execFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   lseek(outFd, 0, SEEK_SET);
@@ -79,11 +92,44 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out, std::stri
   if (err) *err = Drain(errFd);
   close(outFd);
   close(errFd);
+  // Only a name looked up on PATH is an installed tool; a path names one of our own programs.
+  if (execFailed && execError == ENOENT && argv[0].find('/') == std::string::npos)
+    Installed(false, argv[0], where);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool HaveProgram(const std::string& name) {
   return RunProgram({"sh", "-c", "command -v \"$0\" >/dev/null", name}) == 0;
+}
+
+bool MissingFails() {
+  const char* ci = std::getenv("CI");
+  const char* required = std::getenv("REELSMITH_REQUIRE_JUDGES");
+  return (ci && std::string_view(ci) == "true") || (required && std::string_view(required) == "1");
+}
+
+namespace {
+// GTEST_SKIP and GTEST_FAIL_AT return from the function they are in; here that is only this one,
+// so the test goes on. A skip leaves it reported skipped unless something in it fails; the failure
+// is fatal, so that a missing judge found in SetUp keeps the test body from running.
+void RecordMissing(const std::string& name, const std::source_location& where) {
+  if (MissingFails())
+    GTEST_FAIL_AT(where.file_name(), static_cast<int>(where.line()))
+        << name << " not installed (required when CI=true or REELSMITH_REQUIRE_JUDGES=1)";
+  else
+    GTEST_SKIP() << name << " not installed";
+}
+}  // namespace
+
+bool Installed(bool present, const std::string& name, std::source_location where) {
+  if (!present) RecordMissing(name, where);
+  return present;
+}
+
+bool HaveJudges(std::initializer_list<const char*> programs, std::source_location where) {
+  for (const char* p : programs)
+    if (!Installed(HaveProgram(p), p, where)) return false;
+  return true;
 }
 
 }  // namespace testing_support

@@ -49,6 +49,8 @@ class ConsoleSaveOptionsDialog : public SaveOptionsDialog {
   ConsoleSaveOptionsDialog(std::istream& in, std::ostream& out, bool interactive);
   bool Choose(Window* owner, uint32_t flags, int32_t count, PAVISTREAM* streams,
               AVICOMPRESSOPTIONS** options) override;
+  // False when Choose cancels at once, since nobody can answer.
+  bool Interactive() const { return interactive_; }
 
  private:
   std::istream* in_;

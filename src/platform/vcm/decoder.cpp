@@ -39,11 +39,22 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::span<const uint8_t> format
   if (!codec) return nullptr;
 
   std::unique_ptr<VideoDecoder> d(new VideoDecoder);
-  d->ctx_.reset(avcodec_alloc_context3(codec));
+  d->format_.assign(format.begin(), format.end());
   d->packet_.reset(av_packet_alloc());
   d->frame_.reset(av_frame_alloc());
-  if (!d->ctx_ || !d->packet_ || !d->frame_) return nullptr;
-  AVCodecContext* c = d->ctx_.get();
+  if (!d->packet_ || !d->frame_ || !d->OpenContext(codec, layout)) return nullptr;
+  const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
+  d->delays_ =
+      (codec->capabilities & AV_CODEC_CAP_DELAY) || (desc && (desc->props & AV_CODEC_PROP_REORDER));
+  if (h.biBitCount <= 8 && !layout.palette.empty()) d->SetPalette(layout.palette);
+  return d;
+}
+
+bool VideoDecoder::OpenContext(const AVCodec* codec, const DibLayout& layout) {
+  const BITMAPINFOHEADER& h = layout.header;
+  ctx_.reset(avcodec_alloc_context3(codec));
+  if (!ctx_) return false;
+  AVCodecContext* c = ctx_.get();
   c->width = layout.width;
   c->height = layout.height;
   c->codec_tag = h.biCompression;
@@ -53,21 +64,18 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::span<const uint8_t> format
   c->max_pixels = static_cast<int64_t>(kMaxPixelBlockBytes / 4);
   // Codec data sits between the 40-byte header and biSize; without a colour table it may also
   // simply follow the header.
+  const std::span<const uint8_t> format = format_;
   size_t extraEnd = std::min<size_t>(h.biSize, format.size());
   if (h.biSize <= sizeof(BITMAPINFOHEADER) && h.biBitCount > 8) extraEnd = format.size();
   if (extraEnd > sizeof(BITMAPINFOHEADER)) {
     const size_t n = extraEnd - sizeof(BITMAPINFOHEADER);
     c->extradata = static_cast<uint8_t*>(av_mallocz(n + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!c->extradata) return nullptr;
+    if (!c->extradata) return false;
     std::memcpy(c->extradata, format.data() + sizeof(BITMAPINFOHEADER), n);
     c->extradata_size = static_cast<int>(n);
   }
-  if (avcodec_open2(c, codec, nullptr) < 0) return nullptr;
-  const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
-  d->delays_ =
-      (codec->capabilities & AV_CODEC_CAP_DELAY) || (desc && (desc->props & AV_CODEC_PROP_REORDER));
-  if (h.biBitCount <= 8 && !layout.palette.empty()) d->SetPalette(layout.palette);
-  return d;
+  damaged_ = false;
+  return avcodec_open2(c, codec, nullptr) >= 0;
 }
 
 void VideoDecoder::SetPalette(std::span<const RGBQUAD> palette) {
@@ -93,7 +101,10 @@ bool VideoDecoder::Send(int32_t position, std::span<const uint8_t> sample) {
   }
   const int r = avcodec_send_packet(ctx_.get(), p);
   av_packet_unref(p);
-  if (r < 0) return false;
+  if (r < 0) {
+    if (r != AVERROR(EAGAIN)) damaged_ = true;
+    return false;
+  }
   positions_.push_back(position);
   return true;
 }
@@ -106,6 +117,7 @@ bool VideoDecoder::Receive(std::vector<uint8_t>* dib, int32_t* position) {
   while (true) {
     const int r = avcodec_receive_frame(ctx_.get(), frame_.get());
     if (r < 0) {
+      if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) damaged_ = true;
       // A decoder that keeps nothing back gives one picture per sample or none for it.
       if (!delays_) positions_.clear();
       return false;
@@ -121,6 +133,13 @@ bool VideoDecoder::Receive(std::vector<uint8_t>* dib, int32_t* position) {
 }
 
 void VideoDecoder::Reset() {
+  // Some decoders keep what a damaged sample's headers said through a flush and then refuse
+  // every good sample: those start over from the format.
+  DibLayout layout;
+  if (damaged_ && ParseDibFormat(format_, &layout)) {
+    av::CodecContextPtr old = std::move(ctx_);
+    if (!OpenContext(old->codec, layout)) ctx_ = std::move(old);
+  }
   avcodec_flush_buffers(ctx_.get());
   positions_.clear();
   if (!palette_.empty()) paletteDue_ = true;

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+struct DibLayout;
+
 class VideoDecoder {
  public:
   // A decoder for this format block (BITMAPINFOHEADER, colour table or codec data): RLE4/RLE8
@@ -35,6 +37,7 @@ class VideoDecoder {
 
  private:
   VideoDecoder() = default;
+  bool OpenContext(const AVCodec* codec, const DibLayout& layout);
   bool ToDib(const AVFrame* f, std::vector<uint8_t>* dib);
 
   av::CodecContextPtr ctx_;
@@ -43,7 +46,9 @@ class VideoDecoder {
   av::SwsPtr sws_;
   av::FramePtr rgb_;  // the converted picture, top row first
   int swsW_ = 0, swsH_ = 0, swsFormat_ = -1;
-  bool delays_ = false;  // may hold pictures back or reorder them
+  std::vector<uint8_t> format_;  // the stream's format block, to open the codec afresh
+  bool damaged_ = false;         // the codec refused a sample or failed to decode one
+  bool delays_ = false;          // may hold pictures back or reorder them
   std::deque<int32_t> positions_;
   std::vector<uint32_t> palette_;
   bool paletteDue_ = false;
