@@ -13,6 +13,7 @@
 #include "image/jpeg.h"
 #include "platform/base/text.h"
 #include "support/media_judge.h"
+#include "support/program_run.h"
 #include "support/test_support.h"
 
 using testing_support::Probe;
@@ -24,13 +25,8 @@ using testing_support::WriteFile;
 
 namespace {
 
-class BatchBuild : public ::testing::Test {
+class BatchBuild : public testing_support::ProgramRun {
  protected:
-  BatchBuild() {
-    std::filesystem::create_directory(dir.File("config"));
-    env = {"XDG_CONFIG_HOME=" + dir.File("config"),
-           "DISPLAY=", "WAYLAND_DISPLAY=", "TMPDIR=" + dir.Path()};
-  }
   std::string Image(const std::string& name, uint32_t colour, int w = 32, int h = 24) {
     std::string path = dir.File(name);
     testing_support::WriteBmp(path, w, h, 24, [&](int x, int) { return x < w / 2 ? colour : 0; });
@@ -42,12 +38,6 @@ class BatchBuild : public ::testing::Test {
     WriteFile(dir.File("list.lst"), text);
     return dir.File("list.lst");
   }
-  int Run(std::vector<std::string> args, std::string* err = nullptr) {
-    args.insert(args.begin(), REELSMITH_EXE);
-    return RunProgram(args, nullptr, err, dir.Path(), env);
-  }
-  TempDir dir;
-  std::vector<std::string> env;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/avifile/avifile.h"
 #include "support/media_judge.h"
+#include "support/program_run.h"
 #include "support/test_support.h"
 
 using testing_support::Probe;
@@ -20,12 +21,9 @@ namespace {
 
 constexpr int kW = 32, kH = 24;
 
-class BatchOutput : public ::testing::Test {
+class BatchOutput : public testing_support::ProgramRun {
  protected:
   BatchOutput() {
-    std::filesystem::create_directory(dir.File("config"));
-    env = {"XDG_CONFIG_HOME=" + dir.File("config"),
-           "DISPLAY=", "WAYLAND_DISPLAY=", "TMPDIR=" + dir.Path()};
     std::string list;
     for (int k = 0; k < 3; ++k) {
       const std::string name = dir.File("p" + std::to_string(k) + ".bmp");
@@ -43,16 +41,12 @@ class BatchOutput : public ::testing::Test {
   }
   // Builds the three pictures into out.AVI with these options; the file's name.
   std::string Build(std::vector<std::string> options) {
-    options.insert(options.begin(), REELSMITH_EXE);
     options.push_back(dir.File("list.lst"));
     options.push_back(dir.File("out"));
     std::string err;
-    EXPECT_EQ(RunProgram(options, nullptr, &err, dir.Path(), env), 0) << err;
+    EXPECT_EQ(Run(options, &err), 0) << err;
     return dir.File("out.AVI");
   }
-
-  TempDir dir;
-  std::vector<std::string> env;
 };
 
 // The flags of every entry of the file's 'idx1', read from its bytes.
