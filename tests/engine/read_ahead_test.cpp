@@ -257,10 +257,11 @@ const TStopCase kStopCases[] = {
 };
 
 // Drops `object` on a thread of its own. Held work is let go only after a pause, so a destructor
-// that did not wait for it would return first and show; one that waits passes either way.
+// that did not wait for it would return first and show; one that waits passes either way. Every
+// item started must have finished by the time the destructor returns; the items started, sorted.
 template <class T>
-std::vector<int64_t> DropAndSeeWhatFinished(std::unique_ptr<T>& object, bool held, TLog& gate,
-                                            TLog& finished) {
+std::vector<int64_t> DropAndExpectNothingLeftRunning(std::unique_ptr<T>& object, bool held,
+                                                     TLog& gate, TLog& started, TLog& finished) {
   std::vector<int64_t> done;
   std::thread drop([&] {
     object.reset();
@@ -271,7 +272,11 @@ std::vector<int64_t> DropAndSeeWhatFinished(std::unique_ptr<T>& object, bool hel
     gate.Open();
   }
   drop.join();
-  return done;
+  std::vector<int64_t> began = started.Items();
+  std::sort(began.begin(), began.end());
+  std::sort(done.begin(), done.end());
+  EXPECT_EQ(done, began) << "work still ran after the destructor returned";
+  return began;
 }
 
 TEST(ReadAhead, APrefetcherDroppedEarlyWaitsForTheLoadsUnderWayAndFreesTheRest) {
@@ -305,12 +310,8 @@ TEST(ReadAhead, APrefetcherDroppedEarlyWaitsForTheLoadsUnderWayAndFreesTheRest) 
       EXPECT_EQ(ahead->Take(static_cast<size_t>(i)).loaded, i % 2 == 1) << i;
     // Every worker busy (held at the gate) or done with a picture nobody took.
     (c.held ? started : finished).AwaitCount(static_cast<size_t>(c.taken) + threads);
-    const std::vector<int64_t> done = DropAndSeeWhatFinished(ahead, c.held, gate, finished);
-    std::vector<int64_t> began = started.Items();
-    std::sort(began.begin(), began.end());
-    std::vector<int64_t> ended = done;
-    std::sort(ended.begin(), ended.end());
-    EXPECT_EQ(ended, began) << "a load still ran after the destructor returned";
+    const std::vector<int64_t> began =
+        DropAndExpectNothingLeftRunning(ahead, c.held, gate, started, finished);
     // Workers load at most two pictures each ahead of the last one taken.
     EXPECT_LE(began.size(), static_cast<size_t>(c.taken) + 2 * threads);
     EXPECT_EQ(token.use_count(), 1) << "a failure made ahead was kept";
@@ -340,12 +341,8 @@ TEST(ReadAhead, ParallelFramesDroppedEarlyWaitForTheFramesUnderWayAndFreeTheRest
       EXPECT_EQ(ahead->Take(i, bmp), i % 2 == 1) << i;
     }
     (c.held ? started : finished).AwaitCount(static_cast<size_t>(c.taken) + threads);
-    const std::vector<int64_t> done = DropAndSeeWhatFinished(ahead, c.held, gate, finished);
-    std::vector<int64_t> began = started.Items();
-    std::sort(began.begin(), began.end());
-    std::vector<int64_t> ended = done;
-    std::sort(ended.begin(), ended.end());
-    EXPECT_EQ(ended, began) << "a frame was still decoding after the destructor returned";
+    const std::vector<int64_t> began =
+        DropAndExpectNothingLeftRunning(ahead, c.held, gate, started, finished);
     // The decoders stay within 16 frames of the last one taken.
     EXPECT_LT(began.back(), c.taken + 16);
     EXPECT_EQ(token.use_count(), 1) << "a failure decoded ahead was kept";
