@@ -66,7 +66,7 @@ class TBuildRun {
     // Without conversion the stream takes the first image's format as loaded. Every later image
     // is still brought to it, as conversion would, since a frame of another size or depth does
     // not fit the stream; one that has it comes through as loaded.
-    frame_ = {true, settings_.BitsPerPixel, settings_.FrameWidth, settings_.FrameHeight,
+    frame_ = {settings_.BitsPerPixel, settings_.FrameWidth, settings_.FrameHeight,
               dib_.Context().JPEG.JPEGDecodeSettings};
     if (!settings_.ConvertFormat) {
       frame_.bits = dib_.Image.BitCount;

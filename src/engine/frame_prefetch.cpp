@@ -53,10 +53,8 @@ TFramePrefetcher::Result TFramePrefetcher::LoadPicture(const std::string& name,
   platform::Bitmap surface;
   int32_t w = format.width, h = format.height;
   try {
-    r.source = format.convert
-                   ? image::LoadFramePicture(name, format.jpeg, format.bits, w, h, surface,
-                                             r.picture, std::move(spare))
-                   : image::LoadPictureFile(name, format.jpeg, r.picture, std::move(spare));
+    r.source = image::LoadFramePicture(name, format.jpeg, format.bits, w, h, surface, r.picture,
+                                       std::move(spare));
   } catch (const platform::FileError&) {
     r.source = image::TPixelSource::None;  // vanished or unreadable since it was listed
   }

@@ -29,8 +29,8 @@ bool LoadBuildPicture(image::TDIBObject& dib, const std::string& name, bool conv
 
 class TFramePrefetcher {
  public:
+  // Every picture is brought to this format; one that already has it comes as the file holds it.
   struct Format {
-    bool convert = true;  // to bits and the frame size; off: as the file holds it
     int bits = 24;
     int32_t width = 0;
     int32_t height = 0;

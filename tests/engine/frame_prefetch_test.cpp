@@ -83,7 +83,7 @@ TEST_F(BuildTest, FramesAlreadyInTheStreamFormatGoStraightFromTheFileAndMakeTheS
       names.push_back(path);
     }
     {
-      TFramePrefetcher ahead(names, {true, 24, 16, 8, {}}, 2);
+      TFramePrefetcher ahead(names, {24, 16, 8, {}}, 2);
       for (size_t i = 0; i < names.size(); ++i) {
         TFramePrefetcher::Result r = ahead.Take(i);
         EXPECT_TRUE(r.loaded);
@@ -126,9 +126,10 @@ TEST_F(BuildTest, ReadAheadWorkersNeverCreateNorDeleteTheScratchFile) {
     names.push_back(dir.File("photo" + n + ".jpg"));
     WriteFile(names.back(), fixtures::AsString(jpeg));
   }
-  for (bool convert : {true, false})
+  // A frame size of 0 x 0 keeps each picture's own size.
+  for (int32_t size : {32, 0})
     for (int bits : {24, 8}) {
-      TFramePrefetcher ahead(names, {convert, bits, 32, 16, {}}, 4);
+      TFramePrefetcher ahead(names, {bits, size, size / 2, {}}, 4);
       for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(ahead.Take(i).loaded) << names[i];
     }
   EXPECT_EQ(ReadFile(scratch), "sentinel");
@@ -199,7 +200,7 @@ TEST_F(BuildTest, APictureDoneWithLendsItsPixelBlockToALaterOne) {
   for (unsigned threads : {0u, 1u}) {
     SCOPED_TRACE(threads);
     open(threads ? 0 : names.size());
-    TFramePrefetcher ahead(names, {true, 24, 16, 8, {}}, threads, loader);
+    TFramePrefetcher ahead(names, {24, 16, 8, {}}, threads, loader);
     struct Opener {
       std::function<void()> f;
       ~Opener() { f(); }
