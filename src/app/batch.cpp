@@ -43,6 +43,11 @@ bool IsOption(const std::string& arg) {
   return arg.find('=') != std::string::npos;
 }
 
+// An option's name, upper-cased: the part before its "=".
+std::string OptionName(const std::string& option) {
+  return UpperCase(option.substr(0, option.find('=')));
+}
+
 // Neither a keyword nor an option: a parameter the user meant as a file name.
 bool MeantAsName(const std::string& arg) {
   return KeywordOf(arg) == Keyword::None && !IsOption(arg);
@@ -50,7 +55,7 @@ bool MeantAsName(const std::string& arg) {
 
 bool HasDirOption(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(),
-                     [](const std::string& a) { return UpperCase(a).rfind("DIR=", 0) == 0; });
+                     [](const std::string& a) { return IsOption(a) && OptionName(a) == "DIR"; });
 }
 
 }  // namespace
@@ -120,9 +125,9 @@ void SetBits(engine::TBuildSettings& s, int32_t bits) {
 }
 
 void ApplyOption(const std::string& arg, TBatchRun& run, const TBatchActions& actions) {
-  auto eq = arg.find('=');
-  std::string name = UpperCase(arg.substr(0, eq));
-  std::string value = arg.substr(eq + 1);  // keeps its case: Linux paths are case-sensitive
+  const std::string name = OptionName(arg);
+  // The value keeps its case: Linux paths are case-sensitive.
+  const std::string value = arg.substr(arg.find('=') + 1);
   engine::TBuildSettings& s = run.Settings;
   if (name == "COMPRESSOR") {
     if (value == "?") {
