@@ -8,7 +8,7 @@ set -eu
 
 RUN_PACKAGES="
   build-essential cmake pkg-config
-  qt6-base-dev
+  qt6-base-dev fonts-dejavu-core
   libjpeg62-turbo-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libimagequant-dev
@@ -17,7 +17,7 @@ RUN_PACKAGES="
 TEST_PACKAGES="
   libgtest-dev
   ffmpeg libjpeg-turbo-progs
-  xvfb xauth
+  xvfb xauth xdotool xclip imagemagick
   clang libclang-rt-14-dev clang-format
 "
 

@@ -1,0 +1,73 @@
+// The frame list box: a column of raised buttons, one per entry of the engine's frame list, each
+// with its number in the corner and the file name across it, plus a cut, copy and paste buffer
+// of its own. The frame list stays the data; the box only shows it and its selection. Entries
+// carry their flip counts through every operation of the buffer.
+#pragma once
+
+#include <QListView>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/frame_list.h"
+
+namespace controls {
+
+class TFrameListModel;
+
+// One entry in the box's buffer: its name and the count it had.
+struct TBufferedItem {
+  std::string Name;
+  int32_t Count = 1;
+};
+
+class TLBEdit : public QListView {
+  Q_OBJECT
+
+ public:
+  explicit TLBEdit(engine::TFrameList& list, QWidget* parent = nullptr);
+  ~TLBEdit() override;
+
+  engine::TFrameList& List() { return list_; }
+
+  bool ShowItems() const { return showItems_; }
+  void SetShowItems(bool on);  // repaints
+  bool ShowIndex() const { return showIndex_; }
+  void SetShowIndex(bool on);  // repaints
+  int BTNBorderWidth = 2;      // pen width of the button frame; 0 draws one-pixel lines
+  int ExtraHeight = 10;        // added to the height of "8" in the box's font for each item
+
+  // The buffer holds the last cut or copied selection in reverse list order.
+  const std::vector<TBufferedItem>& ItemBuffer() const { return itemBuffer_; }
+
+  void CopyItems();
+  void CutItems();
+  void DeleteItems();
+  // Before the current item when one is selected, else at the end; unselects all first.
+  void PasteItems();
+  void PasteItemsAt(int index);
+  void UnselectAll();
+  void SelectAllItems();
+  void ReverseSelectedItems();
+
+  // The item that has the focus, -1 when none.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  bool Selected(int index) const;
+  void SetSelected(int index, bool selected);  // selecting makes it the current item
+  int SelCount() const;
+  std::vector<int> SelectedIndices() const;  // ascending
+
+ signals:
+  // Every change of the selection or of the current item, by the user or by an operation.
+  void SelectionOrCurrentChanged();
+
+ private:
+  engine::TFrameList& list_;
+  TFrameListModel* model_;
+  bool showItems_ = true;
+  bool showIndex_ = true;
+  std::vector<TBufferedItem> itemBuffer_;
+};
+
+}  // namespace controls

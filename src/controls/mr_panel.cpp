@@ -1,0 +1,1 @@
+#include "controls/mr_panel.h"

@@ -1,0 +1,1 @@
+#include "desktop/qt_services.h"

@@ -1,0 +1,1 @@
+#include "engine/main_settings.h"

@@ -1,0 +1,67 @@
+// The main window's keys in the settings file: what the window reads when it is made and writes
+// back when it closes. The batch mode reads the same keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/build_settings.h"
+#include "image/jpeg.h"
+
+namespace platform {
+class Profile;
+}
+
+namespace engine {
+
+struct TMainSettings {
+  // "AVIListWnd"
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 600;
+  int32_t Height = 450;
+  // "Application"
+  bool ShowHints = true;
+  bool ShowFiles = true;
+  bool ShowFrames = true;
+  bool ShowColorDisplay = true;
+  bool ShowAVIOptions = true;
+  bool Spawn = true;
+  bool Warnings = true;
+  bool Sounds = true;
+  int32_t FPS = 15;  // as the rate box holds it: 1..10000
+  // "Views"
+  bool FramesLeft = true;
+  // "AVI"
+  bool WriteColorPalettes = true;
+  bool Compress = false;
+  bool KeyFrames = true;
+  bool InsertAudioFile = false;
+  bool AskForAudioFile = false;
+  std::string AudioFileName;
+  bool AutoSaveAVIFile = false;
+  std::string AutoSaveAVIName;
+  bool AutoInsertAudioFile = false;
+  // "SaveDialog": "LastFileName", read into both, written open name first, then save name.
+  std::string LastOpenName = "*.AVI";
+  std::string LastSaveName = "*.AVI";
+  // "JPEGDecoding", "JPEGEncoding"
+  image::TJPEGSettings JPEG;
+  // "Application" "TempFileExt"
+  std::string TempFileExt = ".BMP";
+  // "Application" "FitLargeImages", written last: the preview scales pictures larger than
+  // itself down to fit
+  bool FitLargeImages = false;
+
+  // The "AVI" switches are the build's while the window runs: Load puts them in, Save takes them
+  // back from there.
+  void ApplyTo(TBuildSettings& build) const;
+  void TakeFrom(const TBuildSettings& build);
+
+  // Every key; a missing key or a value that is no number gives the default.
+  void Load(const platform::Profile& profile);
+  // Every key in the order above; false when a write failed (the profile reported it).
+  bool Save(platform::Profile& profile) const;
+};
+
+}  // namespace engine

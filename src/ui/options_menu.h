@@ -1,0 +1,73 @@
+// The Options menu: its items, check marks and captions over the settings record and the build
+// settings, the audio and AVI-name choices through the shared dialogs, and the Display submenu.
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <functional>
+
+#include "engine/build_settings.h"
+#include "engine/main_settings.h"
+#include "image/dib_object.h"
+
+namespace ui {
+
+// What changes beyond the two records when an item is clicked; each is optional.
+struct TOptionsActions {
+  std::function<void(bool on)> ShowHintsChanged;
+  std::function<void(bool on)> ShowFilesChanged;
+  std::function<void(bool on)> ShowFramesChanged;
+  std::function<void(bool on)> ShowColorDisplayChanged;
+  std::function<void(bool on)> FramesLeftChanged;
+  std::function<void(bool on)> ShowAVIOptionsChanged;
+  std::function<void(bool on)> FitLargeImagesChanged;
+  std::function<void(bool on)> WarningsChanged;  // the shared save dialog's overwrite prompt
+  std::function<void(bool on)> AutoPasteChanged;
+  std::function<void()> ShowJPEGEncoding;
+  std::function<void()> ShowJPEGDecoding;
+};
+
+class TOptionsMenu : public QMenu {
+ public:
+  TOptionsMenu(engine::TMainSettings& settings, engine::TBuildSettings& build,
+               image::TSharedDialogs& dialogs, TOptionsActions actions, QWidget* parent = nullptr);
+
+  bool AutoPaste() const { return autoPaste_; }  // off at every start, never stored
+
+  // The items by their names, for the window's shortcuts and the tests.
+  QAction* AutopasteMenu = nullptr;
+  QAction* AskForCompressionMenu = nullptr;
+  QAction* WriteColorPalettesMenu = nullptr;
+  QAction* KeyframeMenu = nullptr;
+  QAction* NoAudioMenu = nullptr;
+  QAction* AskforAudioFileMenu = nullptr;
+  QAction* AlwaysInsertAudioMenu = nullptr;
+  QAction* AskforAVIFileMenu = nullptr;
+  QAction* AlwaysSaveAVIAsMenu = nullptr;
+  QAction* JPEGEncoding1 = nullptr;
+  QAction* JpegDecoding1 = nullptr;
+  QAction* BMPDefault = nullptr;
+  QAction* JpegDefault = nullptr;
+  QAction* ShowFilesMenu = nullptr;
+  QAction* ShowFramesMenu = nullptr;
+  QAction* ShowColorDisplayMenu = nullptr;
+  QAction* FrameListLeftMenu = nullptr;
+  QAction* ShowAVIOptionsMenu = nullptr;
+  QAction* FitLargeImagesMenu = nullptr;
+  QAction* ShowHintsMenu = nullptr;
+  QAction* AutoPlayMenu = nullptr;
+  QAction* WarningsMenu = nullptr;
+  QAction* SoundMenu = nullptr;
+
+  // The opening handlers of the menu and its submenus (also run before a shortcut's item).
+  void UpdateChecks();
+
+ private:
+  engine::TMainSettings& settings_;
+  engine::TBuildSettings& build_;
+  image::TSharedDialogs& dialogs_;
+  TOptionsActions actions_;
+  bool autoPaste_ = false;
+};
+
+}  // namespace ui

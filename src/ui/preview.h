@@ -1,0 +1,80 @@
+// The preview side of the main window: the picture of the current entry centred on black, the
+// frame and colour labels under it, and the bar with the frame rate box and the make buttons.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "controls/mr_panel.h"
+#include "desktop/status_widgets.h"
+#include "image/dib_object.h"
+
+namespace ui {
+
+// What the preview needs of the window around it.
+class TPreviewHost {
+ public:
+  virtual ~TPreviewHost() = default;
+  virtual int EntryCount() const = 0;
+  virtual int CurrentEntry() const = 0;  // -1 when none
+  virtual std::string EntryName(int index) const = 0;
+  virtual int32_t FlipCount(int index) const = 0;
+  // Puts a count into the flip box without storing it back into the count list.
+  virtual void ShowFlipCount(int32_t count) = 0;
+  virtual void SetFrameLabel(const std::string& text) = 0;
+};
+
+// "2 Colors", "16 Colors", ..., "Custom <n> bit".
+std::string ColorText(int bitsPerPixel);
+// Where a picture of size picture goes on a panel of size panel whose bar is barHeight high:
+// centred above the bar, truncated towards zero, never negative.
+QPoint PreviewPlacement(QSize panel, int barHeight, QSize picture);
+
+// DPanel: the black panel with the paint box, NumberLabel, ColorLabel and MRPanel1.
+class TPreview : public controls::TMRPanel {
+ public:
+  TPreview(image::TDIBObject& display, TPreviewHost& host, QWidget* parent = nullptr);
+
+  // From the main window: shows the current entry. From the Add Images window: shows file.
+  void ShowPreview();
+  void ShowPreviewOfFile(const std::string& file);
+  void ClearPreview();
+  // The preview holds a picture wider and taller than one pixel.
+  bool HoldsImage() const;
+  const std::string& PreviewFileName() const { return previewFileName_; }
+
+  bool PaintingSuppressed() const { return suppressed_; }
+  void SetPaintingSuppressed(bool on);
+  void SetFitLargeImages(bool on);  // repaints
+  void SetShowColorDisplay(bool on);
+  void SetShowAVIOptions(bool on);  // NumberLabel and the bar; the window does FrameLabel, FlipSpin
+
+  QWidget* PaintBox() const { return paintBox_; }
+  desktop::TStatusLabel* NumberLabel() const { return numberLabel_; }
+  desktop::TStatusLabel* ColorLabel() const { return colorLabel_; }
+  controls::TMRPanel* MRPanel1() const { return mrPanel1_; }
+  QSpinBox* FPSSpin() const { return fpsSpin_; }
+  // BtnUnknown, BtnMono, btn16, btn256, BtnHC, btntc, btntc32.
+  const std::array<QPushButton*, 7>& MakeButtons() const { return makeButtons_; }
+
+  void DPanelPaint();
+
+ private:
+  image::TDIBObject& display_;
+  TPreviewHost& host_;
+  std::string previewFileName_;
+  bool suppressed_ = false;
+  bool fitLargeImages_ = false;
+  QWidget* paintBox_ = nullptr;
+  desktop::TStatusLabel* numberLabel_ = nullptr;
+  desktop::TStatusLabel* colorLabel_ = nullptr;
+  controls::TMRPanel* mrPanel1_ = nullptr;
+  QSpinBox* fpsSpin_ = nullptr;
+  std::array<QPushButton*, 7> makeButtons_{};
+};
+
+}  // namespace ui
