@@ -1,0 +1,1 @@
+# The frame list box suite (lbedit_tests).

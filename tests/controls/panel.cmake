@@ -1,0 +1,1 @@
+# The panel family suite (controls_tests).

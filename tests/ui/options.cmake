@@ -1,0 +1,1 @@
+# The options suite (ui_options_tests).

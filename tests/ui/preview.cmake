@@ -1,0 +1,1 @@
+# The preview suite (ui_preview_tests).

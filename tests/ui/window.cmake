@@ -1,0 +1,1 @@
+# The window suite (ui_window_tests).
