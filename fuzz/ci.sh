@@ -7,7 +7,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=${1:-20}
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DREELSMITH_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+# Only the fuzzers: the window code has no fuzz target and would only cost time here.
+targets=$(for src in "$root"/fuzz/*_fuzz.cpp; do basename "$src" .cpp; done)
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target $targets
 "$root/fuzz/make_seeds.sh" >/dev/null 2>&1 || true
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 for src in "$root"/fuzz/*_fuzz.cpp; do
