@@ -60,6 +60,10 @@ bool HasDirOption(const std::vector<std::string>& args) {
 
 }  // namespace
 
+bool IsKeywordOrOption(const std::string& arg) {
+  return KeywordOf(arg) != Keyword::None || IsOption(arg);
+}
+
 void TakeTargetNames(const std::vector<std::string>& args, TBatchRun& run) {
   if (args.size() < 2) return;
   const std::string& list = args[args.size() - 2];

@@ -39,6 +39,9 @@ struct TBatchActions {
 // loses everything from its first dot on and gets ".AVI". Folder names are never cut.
 std::string FixAviName(const std::string& name);
 
+// A parameter the option scan acts on: a keyword or an option with "=".
+bool IsKeywordOrOption(const std::string& arg);
+
 // Step 1: the last two parameters as list file and AVI name. The list file is looked for in the
 // current folder, before any DIR= option changes it.
 void TakeTargetNames(const std::vector<std::string>& args, TBatchRun& run);

@@ -1,16 +1,11 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/batch.h"
-#include "app/params_file.h"
+#include "app/window_mode.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    // The window program is not built yet; say how the command line is used.
-    for (const std::string& line : app::UsageLines()) std::printf("%s\n", line.c_str());
-    return 0;
-  }
+  if (app::RunsInWindow(args)) return app::RunWindowMode(argc, argv, args);
   return app::RunBatch(args);
 }

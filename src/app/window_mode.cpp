@@ -1,0 +1,108 @@
+#include "app/window_mode.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/batch.h"
+#include "image/dib_object.h"
+#include "ui/main_window.h"
+
+namespace app {
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt ends the process with a fatal message when its platform cannot start (no X server, a
+// plugin that will not load). Say that plainly and leave with status 1 instead of aborting.
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "reelsmith: cannot open the display: %s\n",
+                 message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    _exit(1);
+  }
+  if (previousHandler) previousHandler(type, context, message);
+}
+
+// Tells once when the window has been painted for the first time.
+class TFirstPaint : public QObject {
+ public:
+  TFirstPaint(ui::TAVIListWnd& window, std::function<void(ui::TAVIListWnd&)> then)
+      : window_(window), then_(std::move(then)) {
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !told_) {
+      told_ = true;
+      // After the paint itself has run and reached the screen.
+      QTimer::singleShot(0, this, [this] { then_(window_); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  ui::TAVIListWnd& window_;
+  std::function<void(ui::TAVIListWnd&)> then_;
+  bool told_ = false;
+};
+
+}  // namespace
+
+TStartFile StartFileKind(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return TStartFile::None;
+  const std::string ext = image::UpperExtension(path);
+  if (ext == ".LST" || ext == ".TXT") return TStartFile::ListFile;
+  if (ext == ".BMP" || ext == ".JPG" || ext == ".TGA") return TStartFile::Image;
+  return TStartFile::None;
+}
+
+bool RunsInWindow(const std::vector<std::string>& args) {
+  if (args.empty()) return true;
+  return args.size() == 1 && !IsKeywordOrOption(args[0]) &&
+         StartFileKind(args[0]) != TStartFile::None;
+}
+
+int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
+                  std::function<void(ui::TAVIListWnd&)> onShown) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.startsWith("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::fprintf(stderr,
+                 "reelsmith: cannot open the display: DISPLAY is not set. Start it from a "
+                 "desktop session, or give a list file and an AVI name to build without a "
+                 "window.\n");
+    return 1;
+  }
+  previousHandler = qInstallMessageHandler(StartupMessages);
+  QApplication application(argc, argv);
+  qInstallMessageHandler(previousHandler);
+  QApplication::setApplicationName("Reelsmith");
+
+  ui::TAVIListWnd window;
+  std::unique_ptr<TFirstPaint> firstPaint;
+  if (onShown) firstPaint = std::make_unique<TFirstPaint>(window, std::move(onShown));
+  window.show();
+  if (args.size() == 1) {
+    const std::string file = args[0];
+    QTimer::singleShot(0, &window, [&window, file] {
+      if (StartFileKind(file) == TStartFile::ListFile) {
+        window.ReadListFile(file);
+      } else {
+        window.AddDroppedFiles({file});
+      }
+    });
+  }
+  return QApplication::exec();
+}
+
+}  // namespace app

@@ -1,0 +1,254 @@
+// Reelsmith's main window: the frame list on one side, the preview with the frame rate box and
+// the make buttons on the other, the build panel over the preview while busy, and the menus from
+// which every command is reached. The window owns the project for its whole life.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/lbedit.h"
+#include "controls/mr_panel.h"
+#include "desktop/file_dialogs.h"
+#include "desktop/qt_services.h"
+#include "desktop/status_widgets.h"
+#include "desktop/window.h"
+#include "engine/build_loop.h"
+#include "engine/build_settings.h"
+#include "engine/frame_list.h"
+#include "engine/main_settings.h"
+#include "image/dib_object.h"
+#include "image/jpeg.h"
+#include "image/random.h"
+#include "image/temp_files.h"
+#include "platform/profile/profile.h"
+#include "ui/hints.h"
+#include "ui/menu_shortcuts.h"
+#include "ui/options_menu.h"
+#include "ui/preview.h"
+
+namespace ui {
+
+// The answer to "temporary images would be deleted".
+enum class TTempImagesAnswer { Save, Discard, Cancel };
+
+// Where the window reads and writes its settings, and what it asks the user.
+struct TMainWindowSetup {
+  std::string SettingsFile = platform::Profile::DefaultPath();
+  // Installs the Qt message boxes and file dialogs for the window's life; tests that script
+  // them install their own afterwards.
+  bool InstallDesktopServices = true;
+};
+
+class TAVIListWnd : public QMainWindow, public TPreviewHost {
+ public:
+  explicit TAVIListWnd(TMainWindowSetup setup = {}, QWidget* parent = nullptr);
+  ~TAVIListWnd() override;
+
+  // The project and the operations other windows use on it.
+  engine::TFrameList& FrameList() { return frameList_; }
+  void AppendFrame(const std::string& name);
+  void FillFlipCounts();
+  void ShowPreview();
+  void ClearPreview();
+  // The busy state: menus off, the build panel over the preview, preview painting suppressed,
+  // closing refused.
+  void SetBusy(bool on);
+  bool Busy() const { return busy_; }
+
+  // The list commands, as the menus and their keys run them.
+  void OpenFileList();                         // through the shared open dialog
+  bool ReadListFile(const std::string& path);  // appends the existing names of a list file
+  void SaveFileList();                         // through SaveListDialog
+  void StartNewProject();
+  void SortList();
+  void SortListByNumber();
+  void ReverseList();
+  void SetAllFlipCountsToOne();
+  // Local files as a file manager drops them: images are appended and selected, list files read;
+  // folders and other files are passed over.
+  void AddDroppedFiles(const std::vector<std::string>& paths);
+
+  // The temporary images (pasted, captured, imported) the list still names.
+  std::vector<std::string> NamedTempImages() const;
+  // Asked before "Start New Project" or closing would delete such images; replaceable in tests.
+  std::function<TTempImagesAnswer(int count)> AskAboutTempImages;
+
+  engine::TMainSettings& Settings() { return settings_; }
+  engine::TBuildSettings& BuildSettings() { return buildSettings_; }
+  engine::TBuildSession& BuildSession() { return session_; }
+  image::TTempFiles& TempFiles() { return tempFiles_; }
+  image::TSharedDialogs& SharedDialogs() { return dialogs_; }
+  image::TDIBObject& DisplayImage() { return *display_; }
+  image::TDIBObject& BuildImage() { return *build_; }
+  engine::TBuildProgress& BuildProgress() { return *progress_; }
+  THints& Hints() { return *hints_; }
+  TMenuShortcuts& Shortcuts() { return *shortcuts_; }
+  bool SettingsSaved() const { return settingsSaved_; }
+
+  // TPreviewHost
+  int EntryCount() const override;
+  int CurrentEntry() const override;
+  std::string EntryName(int index) const override;
+  int32_t FlipCount(int index) const override;
+  void ShowFlipCount(int32_t count) override;
+  void SetFrameLabel(const std::string& text) override;
+
+  // The window's parts by their names.
+  controls::TMRPanel* ListPanel = nullptr;
+  controls::TLBEdit* LBEdit1 = nullptr;
+  QFrame* Bevel1 = nullptr;
+  QWidget* SpinButton1 = nullptr;
+  QToolButton* SpinUp = nullptr;
+  QToolButton* SpinDown = nullptr;
+  QLabel* FrameLabel = nullptr;
+  QSpinBox* FlipSpin = nullptr;
+  TPreview* DPanel = nullptr;
+  QFrame* BuildPanel = nullptr;
+  desktop::TStatusLabel* FileNameLabel = nullptr;
+  desktop::TGauge* BuildGauge = nullptr;
+  desktop::TStatusLabel* FileSizeLabel = nullptr;
+  QPushButton* CancelBtn = nullptr;
+  desktop::TStatusLabel* DecodeLabel = nullptr;
+  desktop::TStatusLabel* BuildNumberLabel = nullptr;
+  desktop::TStatusLabel* CommentLabel = nullptr;
+  desktop::TStatusLabel* PaletteLabel = nullptr;
+
+  // Menus and their items (see main_menus.cpp for the captions).
+  QMenu* ProjectMenu = nullptr;
+  QAction* NewProjectMenu = nullptr;
+  QAction* AddImages1 = nullptr;
+  QAction* ExtractImagesFromAVI1 = nullptr;
+  QAction* OpenFileList1 = nullptr;
+  QAction* SaveFileListMenu = nullptr;
+  QAction* SaveAllImagesMenu = nullptr;
+  QAction* Exit1 = nullptr;
+  QMenu* ListMenu = nullptr;
+  QAction* CutSelected = nullptr;
+  QAction* CopySelected = nullptr;
+  QAction* PasteAtSelected = nullptr;
+  QAction* Pasteat1 = nullptr;
+  QAction* PasteAfterLastItem = nullptr;
+  QAction* RemoveSelected = nullptr;
+  QAction* SelectAll1 = nullptr;
+  QAction* SelectNone1 = nullptr;
+  QAction* ReverseSelection1 = nullptr;
+  QAction* ReverseList1 = nullptr;
+  QAction* SortList1 = nullptr;
+  QAction* SortListByNumber1 = nullptr;
+  QAction* SetAllFrameRatesto11 = nullptr;
+  QMenu* Makefromlistselection1 = nullptr;
+  QMenu* ImageMenu = nullptr;
+  QAction* CopyImageMenu = nullptr;
+  QAction* PasteAtBeginningMenu = nullptr;
+  QAction* GetSaveTempAdd = nullptr;
+  QAction* PasteAtEndMenu = nullptr;
+  QAction* GetSaveAdd = nullptr;
+  QAction* GetSaveIntoAdd = nullptr;
+  QAction* SaveImageMenu = nullptr;
+  QAction* SaveImageUpdateLinkMenu = nullptr;
+  QAction* PrintScreenSizeMenu = nullptr;
+  QAction* PrintToFitMenu = nullptr;
+  QMenu* PrintAllMenu = nullptr;
+  QAction* SpawnMenu = nullptr;
+  QMenu* MakeMenu = nullptr;
+  // "Assume all images are similar", "2 Color", ... "32 bit true color".
+  std::array<QAction*, 7> MakeItems{};
+  std::array<QMenu*, 5> ColorEffectMenus{};  // Negative, Adjust To, Scale, Maximum, Random
+  QMenu* Makefromfilelist1 = nullptr;
+  TOptionsMenu* OptionsMenu = nullptr;
+  QMenu* ToolsMenu = nullptr;
+  QAction* ICapture1 = nullptr;
+  QMenu* AboutMenu = nullptr;
+  QAction* About2 = nullptr;
+  QAction* ProductSupport1 = nullptr;
+  QAction* HowdoIcompressanAVI1 = nullptr;
+  QAction* HowdoIaddaudiotoanAVI1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* ReverseSelection2 = nullptr;
+  QAction* MakeAVIfromselection = nullptr;
+  QAction* MakeTCAVIfromselection = nullptr;
+  QMenu* PopupMenu2 = nullptr;
+  QMenu* PopupMenu3 = nullptr;
+
+  // The opening handlers (also run before a key's item).
+  void ProjectMenuOpening();
+  void ListMenuOpening();
+  void ImageMenuOpening();
+  void MakeMenuOpening();
+  void PopupMenu1Opening();
+
+  // The About message, the support message and the two help messages.
+  static std::string AboutText();
+  static std::string SupportText();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildListPanel();
+  void BuildBuildPanel();
+  void BuildMenus();
+  void BuildProjectMenu();
+  void BuildListMenu();
+  void BuildImageMenu();
+  void BuildMakeMenu();
+  void BuildOtherMenus();
+  void BuildPopupMenus();
+  void LoadSettings();
+  void SaveSettings();
+  void ApplyFramesLeft(bool left);
+  void ApplyShowAVIOptions(bool on);
+  void LayoutClient();  // ListPanel on its side, DPanel and BuildPanel in the rest
+  void FlipSpinChange();
+  void StepList(bool next);
+  void ListPanelResized();
+  bool ConfirmTempImagesGo();  // false: the user keeps them
+  bool CloseQuery();
+  void OpenCurrentWithViewer();
+  void ShowTextMessage(const std::string& text);
+
+  // Declared in creation order: the image objects use the temporary files and JPEG settings,
+  // the widgets use all of these.
+  TMainWindowSetup setup_;
+  desktop::TQtServices services_;
+  desktop::TQtFileDialogs fileDialogs_;
+  std::unique_ptr<platform::ScopedServices> servicesGuard_;
+  std::unique_ptr<platform::ScopedFileDialogs> dialogsGuard_;
+  platform::Profile profile_;
+  engine::TMainSettings settings_;
+  engine::TBuildSettings buildSettings_;
+  engine::TBuildSession session_;
+  engine::TFrameList frameList_;
+  image::TTempFiles tempFiles_;
+  image::TRandom random_;
+  image::TSharedDialogs dialogs_;
+  std::unique_ptr<image::TDIBObject> display_;
+  std::unique_ptr<image::TDIBObject> build_;
+  std::unique_ptr<engine::TBuildProgress> progress_;
+  std::unique_ptr<platform::Window> dialogOwner_;
+  THints* hints_ = nullptr;
+  TMenuShortcuts* shortcuts_ = nullptr;
+  QWidget* client_ = nullptr;
+  std::string saveListName_;  // SaveListDialog keeps the name between uses
+  bool busy_ = false;
+  bool writingFlipBox_ = false;
+  bool shownOnce_ = false;
+  bool closed_ = false;
+  bool settingsSaved_ = false;
+};
+
+}  // namespace ui
