@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -140,7 +141,10 @@ void TAVIListWnd::SortListByNumber() {
   const int count = frameList_.Count();
   if (count < 2) return;
   // Digits compare as numbers, so img2 comes before img10; letters without regard to case.
-  QCollator collator;
+  // The C locale collates byte by byte and knows no numeric mode: take the root order then.
+  QLocale locale;
+  if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+  QCollator collator(locale);
   collator.setNumericMode(true);
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   std::vector<QCollatorSortKey> keys;

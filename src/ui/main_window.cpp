@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -36,7 +37,7 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
       services_(this),
       fileDialogs_(this),
       profile_(setup_.SettingsFile,
-               [this](const std::string& message) { services_.ShowMessage(message); }) {
+               [](const std::string& message) { platform::services().ShowMessage(message); }) {
   setWindowTitle("Reelsmith");
   if (setup_.InstallDesktopServices) {
     servicesGuard_ = std::make_unique<platform::ScopedServices>(services_);
@@ -160,7 +161,9 @@ void TAVIListWnd::BuildListPanel() {
   FlipSpin->setFixedHeight(24);
   column->addWidget(FlipSpin);
 
-  connect(FlipSpin, &QSpinBox::textChanged, this, [this] { FlipSpinChange(); });
+  // The box's own edit: its text changes also when it holds no number.
+  connect(FlipSpin->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+          [this] { FlipSpinChange(); });
   connect(SpinDown, &QToolButton::clicked, this, [this] { StepList(true); });
   connect(SpinUp, &QToolButton::clicked, this, [this] { StepList(false); });
   connect(LBEdit1, &controls::TLBEdit::SelectionOrCurrentChanged, this, [this] { ShowPreview(); });
