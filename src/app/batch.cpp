@@ -9,6 +9,7 @@
 #include "app/batch_signals.h"
 #include "app/params_file.h"
 #include "engine/compressors.h"
+#include "engine/main_settings.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/services/services.h"
@@ -85,19 +86,15 @@ void TakeTargetNames(const std::vector<std::string>& args, TBatchRun& run) {
 }
 
 void LoadBatchSettings(const platform::Profile& profile, TBatchRun& run) {
+  engine::TMainSettings window;
+  window.Load(profile);
   engine::TBuildSettings& s = run.Settings;
   s = engine::TBuildSettings{};
-  // The rate box holds 1..10000 whatever the file says.
-  int32_t fps = std::clamp(profile.ReadInteger("Application", "FPS", 15), 1, 10000);
-  run.AutoPlay = profile.ReadBool("Application", "Spawn", true);
+  window.ApplyTo(s);
+  run.AutoPlay = window.Spawn;
   run.SettingsFile = profile.Path();
-  s.WritePaletteChanges = profile.ReadBool("AVI", "WriteColorPalettes", true);
-  s.AskForCompression = profile.ReadBool("AVI", "Compress", false);
-  s.KeyFrames = profile.ReadBool("AVI", "KeyFrames", true);
-  s.InsertAudio = profile.ReadBool("AVI", "InsertAudioFile", false);
-  s.AudioFileName = profile.ReadString("AVI", "AudioFileName", "");
   run.SettingsAskForCompression = s.AskForCompression;
-  engine::PrepareBuildSettings(s, fps, nullptr);
+  engine::PrepareBuildSettings(s, window.FPS, nullptr);
 }
 
 namespace {
