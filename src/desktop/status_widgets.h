@@ -2,12 +2,15 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <string>
 
 #include "platform/services/services.h"
 
 namespace desktop {
 
+// Shows its caption as plain text: a file name with '&' or '<' reads as it is.
 class TStatusLabel : public QLabel, public platform::StatusText {
  public:
   explicit TStatusLabel(QWidget* parent = nullptr);
@@ -17,6 +20,7 @@ class TStatusLabel : public QLabel, public platform::StatusText {
 };
 
 // A window's title bar as a status text (the main window's caption while a list file is read).
+// The text is shown as given: Qt's "[*]" modified marker is not read into it.
 class TWindowCaption : public platform::StatusText {
  public:
   explicit TWindowCaption(QWidget* window) : window_(window) {}
@@ -25,16 +29,18 @@ class TWindowCaption : public platform::StatusText {
   void Repaint() override;
 
  private:
-  QWidget* window_;
+  QPointer<QWidget> window_;
 };
 
 class TGauge : public QProgressBar, public platform::Gauge {
  public:
   explicit TGauge(QWidget* parent = nullptr);  // 0..100, shows the percentage
+  // Values outside 0..100 are held to the nearer end.
   void SetProgress(int percent) override;
   int Progress() const override;
   void Hide() override;
   void Show() override;
+  // The gauge's own visibility: true while shown, even inside a hidden panel.
   bool Visible() const override;
 };
 

@@ -46,7 +46,7 @@ struct TMainSettings {
   bool AutoSaveAVIFile = false;
   std::string AutoSaveAVIName;
   bool AutoInsertAudioFile = false;
-  // "SaveDialog": "LastFileName", read into both, written open name first, then save name.
+  // "SaveDialog": "LastFileName" is read into both; the save dialog's name is the one written.
   std::string LastOpenName = "*.AVI";
   std::string LastSaveName = "*.AVI";
   // "JPEGDecoding", "JPEGEncoding"
@@ -58,10 +58,10 @@ struct TMainSettings {
   // itself down to fit
   bool FitLargeImages = false;
 
-  // The "AVI" switches are the build's while the window runs: Load puts them in, Save takes them
-  // back from there.
-  // These are WritePaletteChanges, AskForCompression, KeyFrames, InsertAudio and AudioFileName;
-  // the frame rate is the rate box's and reaches a build through PrepareBuildSettings.
+  // The "AVI" switches are the build's while the window runs: ApplyTo after Load puts them there,
+  // TakeFrom before Save takes them back. These are WritePaletteChanges, AskForCompression,
+  // KeyFrames, InsertAudio and AudioFileName; the frame rate is the rate box's and reaches a
+  // build through PrepareBuildSettings.
   void ApplyTo(TBuildSettings& build) const;
   void TakeFrom(const TBuildSettings& build);
   // Likewise the shared dialogs' last names; the save dialog asks before overwriting while

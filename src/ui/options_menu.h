@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <functional>
+#include <string>
 
 #include "engine/build_settings.h"
 #include "engine/main_settings.h"
@@ -12,7 +13,8 @@
 
 namespace ui {
 
-// What changes beyond the two records when an item is clicked; each is optional.
+// What changes beyond the two records when an item is clicked; each is optional. An item that
+// only runs a hook (auto-paste, the JPEG windows) is disabled while its hook is missing.
 struct TOptionsActions {
   std::function<void(bool on)> ShowHintsChanged;
   std::function<void(bool on)> ShowFilesChanged;
@@ -25,8 +27,11 @@ struct TOptionsActions {
   std::function<void(bool on)> AutoPasteChanged;
   std::function<void()> ShowJPEGEncoding;
   std::function<void()> ShowJPEGDecoding;
+  std::function<void(const std::string& ext)> TempFileExtChanged;  // ".BMP" or ".JPG"
 };
 
+// "&Options". The "AVI" switches live in the build settings (and are copied into the settings
+// record at every change); everything else lives in the settings record.
 class TOptionsMenu : public QMenu {
  public:
   TOptionsMenu(engine::TMainSettings& settings, engine::TBuildSettings& build,
@@ -59,10 +64,35 @@ class TOptionsMenu : public QMenu {
   QAction* WarningsMenu = nullptr;
   QAction* SoundMenu = nullptr;
 
+  // The submenus: "Video Options", "Audio Options", "AVI file name ", "Default Image Format",
+  // "Display".
+  QMenu* AVIOptions1 = nullptr;
+  QMenu* AVIAudioOptions1 = nullptr;
+  QMenu* File1 = nullptr;
+  QMenu* DefaultImageFormat1 = nullptr;
+  QMenu* View1 = nullptr;
+
   // The opening handlers of the menu and its submenus (also run before a shortcut's item).
   void UpdateChecks();
 
  private:
+  void OptionsMenuShow();
+  void VideoOptionsShow();
+  void AudioOptionsShow();
+  void AVIFileNameShow();
+  void DefaultImageFormatShow();
+  void DisplayShow();
+
+  void Toggle(bool& option, const std::function<void(bool)>& changed);
+  void ToggleBuild(bool engine::TBuildSettings::*option);
+  void NoAudio();
+  void AskForAudioFile();
+  void ChooseAudioFile();
+  void AskForAVIFileName();
+  void ChooseAVIName();
+  void SetTempFileExt(const std::string& ext);
+  void SetAutoPaste(bool on);
+
   engine::TMainSettings& settings_;
   engine::TBuildSettings& build_;
   image::TSharedDialogs& dialogs_;
