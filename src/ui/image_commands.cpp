@@ -6,38 +6,14 @@
 
 namespace ui {
 
-int CaptionEntryNumber(const TPreviewHost& host) {
-  return host.EntryCount() == 0 ? 1 : host.CurrentEntry() + 1;
-}
-
-std::string SaveImageCaption(const TPreviewHost& host) {
-  return "Save Image #" + std::to_string(CaptionEntryNumber(host));
-}
-
-std::string SaveImageUpdateLinkCaption(const TPreviewHost& host) {
-  return SaveImageCaption(host) + " + Update Link.";
-}
-
 namespace {
 
-std::string PrintCaption(const TPreview& preview, const std::string& kind) {
-  if (!preview.HoldsImage()) return "Print " + kind + " ";
-  return "Print " + platform::FileNamePart(preview.PreviewFileName()) + " " + kind + " ";
-}
-
-}  // namespace
-
-std::string PrintScreenSizeCaption(const TPreview& preview) {
-  return PrintCaption(preview, "screen size");
-}
-
-std::string PrintToFitCaption(const TPreview& preview) {
-  return PrintCaption(preview, "page size");
-}
-
+// "Save Image + Update link" and "Start my default viewer": an entry selected and one current.
 bool EntryCommandsEnabled(const TPreviewHost& host, const TImageCommandHost& selection) {
   return selection.SelectedCount() >= 1 && host.CurrentEntry() >= 0 && host.EntryCount() > 0;
 }
+
+}  // namespace
 
 std::string TImageCommands::SaveShownPicture(const std::string& title) {
   if (!preview_.HoldsImage()) return {};

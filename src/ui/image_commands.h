@@ -1,6 +1,5 @@
 // The Image menu's commands on the previewed picture: saving a copy, saving it and pointing the
-// current entry at the copy, and opening the current entry's file in the desktop's viewer; and
-// the captions and enabling the menu writes when it opens.
+// current entry at the copy, and opening the current entry's file in the desktop's viewer.
 #pragma once
 
 #include <string>
@@ -19,19 +18,6 @@ class TImageCommandHost {
   // selected.
   virtual void SetEntryName(int index, const std::string& file) = 0;
 };
-
-// The number the captions show: the current entry's position plus one, or 1 for an empty list.
-int CaptionEntryNumber(const TPreviewHost& host);
-// "Save Image #c" and "Save Image #c + Update Link.".
-std::string SaveImageCaption(const TPreviewHost& host);
-std::string SaveImageUpdateLinkCaption(const TPreviewHost& host);
-// "Print <name> screen size " / "Print <name> page size " with the file-name part of the
-// previewed file while the preview holds a picture, else "Print screen size " / "Print page size ".
-std::string PrintScreenSizeCaption(const TPreview& preview);
-std::string PrintToFitCaption(const TPreview& preview);
-
-// "Save Image + Update link" and "Start my default viewer": an entry selected and one current.
-bool EntryCommandsEnabled(const TPreviewHost& host, const TImageCommandHost& selection);
 
 inline constexpr const char* kSaveImageTitle = "Save Image ...";
 inline constexpr const char* kSaveImageUpdateLinkTitle = "Save Image and Update Link ...";

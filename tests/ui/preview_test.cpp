@@ -583,19 +583,4 @@ TEST_F(ImageCommandsTest, TheDefaultViewerOpensTheCurrentEntrysFile) {
   EXPECT_FALSE(commands.SpawnMenuClick());
 }
 
-TEST_F(ImageCommandsTest, CaptionsTheImageMenuWrites) {
-  EXPECT_EQ(ui::SaveImageCaption(host), "Save Image #1");
-  EXPECT_EQ(ui::SaveImageUpdateLinkCaption(host), "Save Image #1 + Update Link.");
-  EXPECT_EQ(ui::PrintScreenSizeCaption(*preview), "Print screen size ");
-  EXPECT_EQ(ui::PrintToFitCaption(*preview), "Print page size ");
-  EXPECT_FALSE(ui::EntryCommandsEnabled(host, host));
-  host.Add(dir.File("x.BMP"));
-  ShowEntry(Write("pic.BMP", SolidBmp(10, 10, 24, kRed)));
-  EXPECT_EQ(ui::SaveImageCaption(host), "Save Image #2");
-  EXPECT_EQ(ui::SaveImageUpdateLinkCaption(host), "Save Image #2 + Update Link.");
-  EXPECT_EQ(ui::PrintScreenSizeCaption(*preview), "Print pic.BMP screen size ");
-  EXPECT_EQ(ui::PrintToFitCaption(*preview), "Print pic.BMP page size ");
-  EXPECT_TRUE(ui::EntryCommandsEnabled(host, host));
-}
-
 }  // namespace
