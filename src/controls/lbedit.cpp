@@ -78,6 +78,7 @@ int TLBEdit::ItemIndex() const {
 }
 
 void TLBEdit::SetItemIndex(int index) {
+  model_->Sync();
   if (index < 0 || index >= list_.Count()) {
     selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   } else {
@@ -86,10 +87,12 @@ void TLBEdit::SetItemIndex(int index) {
 }
 
 bool TLBEdit::Selected(int index) const {
+  model_->Sync();
   return selectionModel()->isSelected(model_->index(index));
 }
 
 void TLBEdit::SetSelected(int index, bool selected) {
+  model_->Sync();
   if (index < 0 || index >= list_.Count()) return;
   THeldRedraw hold(*this);
   const QModelIndex at = model_->index(index);
@@ -99,6 +102,7 @@ void TLBEdit::SetSelected(int index, bool selected) {
 }
 
 std::vector<int> TLBEdit::SelectedIndices() const {
+  model_->Sync();
   // Ranges may overlap; marking each row once keeps this linear in the list's size.
   const int n = list_.Count();
   std::vector<char> marked(static_cast<size_t>(n), 0);
@@ -151,6 +155,7 @@ void TLBEdit::CutItems() {
 }
 
 void TLBEdit::DeleteItems() {
+  model_->Sync();
   const std::vector<int> selected = SelectedIndices();
   if (selected.empty()) return;
   THeldRedraw hold(*this);
@@ -170,6 +175,7 @@ void TLBEdit::PasteItems() {
 }
 
 void TLBEdit::PasteItemsAt(int index) {
+  model_->Sync();
   if (itemBuffer_.empty()) return;
   THeldRedraw hold(*this);
   const int n = list_.Count();
@@ -192,6 +198,7 @@ void TLBEdit::UnselectAll() {
 }
 
 void TLBEdit::SelectAllItems() {
+  model_->Sync();
   if (list_.Count() == 0) return;
   THeldRedraw hold(*this);
   selectionModel()->select(QItemSelection(model_->index(0), model_->index(list_.Count() - 1)),

@@ -51,6 +51,8 @@ class TLBEdit : public QListView {
   void SelectAllItems();
   void ReverseSelectedItems();
 
+  // These, and every operation above, first give entries just appended to the list their rows
+  // (the model shows single appends in batches).
   // The item that has the focus, -1 when none.
   int ItemIndex() const;
   void SetItemIndex(int index);
