@@ -167,11 +167,14 @@ void TAVIListWnd::BuildImageMenu() {
   ImageMenu->addSeparator();
   SpawnMenu = Item(ImageMenu, "Start my default viewer with this image", QKeySequence(Qt::Key_F4));
   for (QAction* pending : {CopyImageMenu, PasteAtBeginningMenu, GetSaveTempAdd, PasteAtEndMenu,
-                           GetSaveAdd, GetSaveIntoAdd, SaveImageMenu, SaveImageUpdateLinkMenu,
-                           PrintScreenSizeMenu, PrintToFitMenu}) {
+                           GetSaveAdd, GetSaveIntoAdd, PrintScreenSizeMenu, PrintToFitMenu}) {
     connect(pending, &QAction::triggered, this, [pending] { Pending(pending); });
   }
-  connect(SpawnMenu, &QAction::triggered, this, [this] { OpenCurrentWithViewer(); });
+  connect(SaveImageMenu, &QAction::triggered, this,
+          [this] { imageCommands_->SaveImageMenuClick(); });
+  connect(SaveImageUpdateLinkMenu, &QAction::triggered, this,
+          [this] { imageCommands_->SaveImageUpdateLinkMenuClick(); });
+  connect(SpawnMenu, &QAction::triggered, this, [this] { imageCommands_->SpawnMenuClick(); });
 }
 
 void TAVIListWnd::BuildMakeMenu() {
@@ -376,12 +379,6 @@ std::string TAVIListWnd::SupportText() {
 
 void TAVIListWnd::ShowTextMessage(const std::string& text) {
   platform::services().ShowMessage(text);
-}
-
-void TAVIListWnd::OpenCurrentWithViewer() {
-  const int current = LBEdit1->ItemIndex();
-  if (frameList_.Count() == 0 || LBEdit1->SelCount() == 0 || current < 0) return;
-  platform::services().OpenWithDefaultApp(frameList_.Entry(current));
 }
 
 }  // namespace ui

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "desktop/fonts.h"
 #include "platform/avifile/avifile.h"
-#include "ui/window_fonts.h"
 
 namespace ui {
 
@@ -65,6 +65,7 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
   DPanel = new TPreview(*display_, *this, client_);
   DPanel->setToolTip(kPreviewHint);
   display_->StatusControl = DPanel->NumberLabel();
+  imageCommands_ = std::make_unique<TImageCommands>(*DPanel, dialogs_, *this);
   BuildBuildPanel();
   BuildMenus();
   BuildPopupMenus();
@@ -117,7 +118,7 @@ void TAVIListWnd::BuildListPanel() {
   LBEdit1 = new controls::TLBEdit(frameList_, ListPanel);
   LBEdit1->setObjectName("LBEdit1");
   LBEdit1->setFrameShape(QFrame::NoFrame);
-  LBEdit1->setFont(BoldSans(12));
+  LBEdit1->setFont(desktop::BoldSans(12));
   LBEdit1->ExtraHeight = 10;
   LBEdit1->BTNBorderWidth = 0;
   LBEdit1->SetShowItems(true);
@@ -152,7 +153,7 @@ void TAVIListWnd::BuildListPanel() {
   column->addWidget(SpinButton1);
 
   FrameLabel = new QLabel("Frame Duration:", ListPanel);
-  FrameLabel->setFont(BoldSerif(12));
+  FrameLabel->setFont(desktop::BoldSerif(12));
   column->addWidget(FrameLabel);
 
   FlipSpin = new QSpinBox(ListPanel);
@@ -191,7 +192,7 @@ void TAVIListWnd::BuildBuildPanel() {
   auto label = [this, column] {
     auto* l = new desktop::TStatusLabel(BuildPanel);
     l->setAlignment(Qt::AlignCenter);
-    l->setFont(BoldSans(16));
+    l->setFont(desktop::BoldSans(16));
     column->addWidget(l);
     return l;
   };
@@ -233,6 +234,19 @@ void TAVIListWnd::ShowFlipCount(int32_t count) {
 }
 void TAVIListWnd::SetFrameLabel(const std::string& text) {
   FrameLabel->setText(QString::fromStdString(text));
+}
+
+int TAVIListWnd::SelectedCount() const {
+  return LBEdit1->SelCount();
+}
+
+void TAVIListWnd::SetEntryName(int index, const std::string& file) {
+  if (index < 0 || index >= frameList_.Count()) return;
+  engine::TFrameEntry entry = frameList_.EntryWithCount(index);
+  entry.Name = file;
+  frameList_.RemoveBlock(index, 1);
+  frameList_.InsertBlock(index, {entry});
+  LBEdit1->SetSelected(index, true);
 }
 
 // ---- services to other windows ----

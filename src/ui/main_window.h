@@ -32,6 +32,7 @@
 #include "image/temp_files.h"
 #include "platform/profile/profile.h"
 #include "ui/hints.h"
+#include "ui/image_commands.h"
 #include "ui/menu_shortcuts.h"
 #include "ui/options_menu.h"
 #include "ui/preview.h"
@@ -49,7 +50,7 @@ struct TMainWindowSetup {
   bool InstallDesktopServices = true;
 };
 
-class TAVIListWnd : public QMainWindow, public TPreviewHost {
+class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageCommandHost {
  public:
   explicit TAVIListWnd(TMainWindowSetup setup = {}, QWidget* parent = nullptr);
   ~TAVIListWnd() override;
@@ -102,6 +103,9 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost {
   int32_t FlipCount(int index) const override;
   void ShowFlipCount(int32_t count) override;
   void SetFrameLabel(const std::string& text) override;
+  // TImageCommandHost
+  int SelectedCount() const override;
+  void SetEntryName(int index, const std::string& file) override;
 
   // The window's parts by their names.
   controls::TMRPanel* ListPanel = nullptr;
@@ -218,7 +222,6 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost {
   void ListPanelResized();
   bool ConfirmTempImagesGo();  // false: the user keeps them
   bool CloseQuery();
-  void OpenCurrentWithViewer();
   void ShowTextMessage(const std::string& text);
 
   // Declared in creation order: the image objects use the temporary files and JPEG settings,
@@ -240,6 +243,7 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost {
   std::unique_ptr<image::TDIBObject> build_;
   std::unique_ptr<engine::TBuildProgress> progress_;
   std::unique_ptr<platform::Window> dialogOwner_;
+  std::unique_ptr<TImageCommands> imageCommands_;
   THints* hints_ = nullptr;
   TMenuShortcuts* shortcuts_ = nullptr;
   QWidget* client_ = nullptr;

@@ -57,8 +57,42 @@ TEST(Program, UnwritableParamsFileIsAClearErrorWithStatus2) {
   EXPECT_NE(err.find("PARAMS.TXT"), std::string::npos) << err;
 }
 
-TEST(Program, WithoutParametersPrintsUsage) {
-  std::string out;
-  EXPECT_EQ(RunProgram({REELSMITH_EXE}, &out), 0);
-  EXPECT_NE(out.find("REELSMITH.EXE <OPTIONS> <LIST FILE> <AVI FILE TO WRITE>"), std::string::npos);
+// Without a display the window program says so and fails; it never crashes or hangs.
+TEST(Program, WindowModeWithoutADisplayFailsWithAMessage) {
+  TempDir dir;
+  testing_support::WriteFile(dir.File("list.lst"), "");
+  testing_support::WriteFile(dir.File("pic.bmp"), "x");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{REELSMITH_EXE},
+                                               {REELSMITH_EXE, dir.File("list.lst")},
+                                               {REELSMITH_EXE, dir.File("pic.bmp")}}) {
+    for (const char* platform : {"QT_QPA_PLATFORM=", "QT_QPA_PLATFORM=xcb"}) {
+      std::string out, err;
+      EXPECT_EQ(RunProgram(args, &out, &err, dir.Path(),
+                           {"DISPLAY=", "WAYLAND_DISPLAY=", platform,
+                            "XDG_CONFIG_HOME=" + dir.File("config")}),
+                1)
+          << args.size() << " " << platform;
+      EXPECT_NE(err.find("reelsmith: cannot open the display"), std::string::npos) << err;
+    }
+  }
+  // A display name that names no server gets the same plain answer.
+  std::string err;
+  EXPECT_EQ(RunProgram(
+                {REELSMITH_EXE}, nullptr, &err, dir.Path(),
+                {"DISPLAY=:97531", "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + dir.File("config")}),
+            1);
+  EXPECT_NE(err.find("reelsmith: cannot open the display"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("config/Reelsmith.ini")));
+}
+
+// A single name that is no list file or image is still a batch run (which builds nothing).
+TEST(Program, ASingleOtherParameterStaysInBatchMode) {
+  TempDir dir;
+  testing_support::WriteFile(dir.File("notes.doc"), "x");
+  std::string err;
+  EXPECT_EQ(RunProgram({REELSMITH_EXE, dir.File("notes.doc")}, nullptr, &err, dir.Path(),
+                       {"DISPLAY=", "XDG_CONFIG_HOME=" + dir.File("config")}),
+            0)
+      << err;
+  EXPECT_EQ(err.find("cannot open the display"), std::string::npos) << err;
 }
