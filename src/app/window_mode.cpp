@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "app/batch.h"
 #include "image/dib_object.h"
@@ -18,17 +20,24 @@ namespace app {
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
+QStringList startupWarnings;  // held back until the platform is known to work
 
 // Qt ends the process with a fatal message when its platform cannot start (no X server, a
 // plugin that will not load). Say that plainly and leave with status 1 instead of aborting.
-void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtFatalMsg) {
-    std::fprintf(stderr, "reelsmith: cannot open the display: %s\n",
-                 message.toLocal8Bit().constData());
-    std::fflush(stderr);
-    _exit(1);
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    startupWarnings << message;
+    return;
   }
-  if (previousHandler) previousHandler(type, context, message);
+  const QByteArray display = qgetenv("DISPLAY");
+  std::fprintf(stderr, "reelsmith: cannot open the display%s%s (Qt platform \"%s\").\n",
+               display.isEmpty() ? "" : " ", display.constData(),
+               qgetenv("QT_QPA_PLATFORM").constData());
+  for (const QString& warning : startupWarnings) {
+    std::fprintf(stderr, "  %s\n", warning.toLocal8Bit().constData());
+  }
+  std::fflush(stderr);
+  _exit(1);
 }
 
 // Tells once when the window has been painted for the first time.
@@ -86,6 +95,8 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
   previousHandler = qInstallMessageHandler(StartupMessages);
   QApplication application(argc, argv);
   qInstallMessageHandler(previousHandler);
+  for (const QString& warning : std::exchange(startupWarnings, {}))
+    qWarning("%s", qPrintable(warning));
   QApplication::setApplicationName("Reelsmith");
 
   ui::TAVIListWnd window;

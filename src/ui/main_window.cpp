@@ -55,10 +55,11 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
   tempFiles_.TempFileExt = ".BMP";
   settings_.JPEG.JPEGEncodeSettings.Quality = 100;
 
-  QPalette black = palette();
-  black.setColor(QPalette::Window, Qt::black);
-  setPalette(black);
+  // The window's own background is black; the menu bar keeps the desktop's colours.
   client_ = new QWidget(this);
+  QPalette black = client_->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  client_->setPalette(black);
   client_->setAutoFillBackground(true);
   setCentralWidget(client_);
   BuildListPanel();
@@ -113,6 +114,7 @@ void TAVIListWnd::BuildListPanel() {
   ListPanel->SetBevelWidth(2);
   ListPanel->SetBorderWidth(1);
   auto* column = new QVBoxLayout(ListPanel);
+  column->setContentsMargins(0, 0, 0, 0);  // the panel's frame is its margin
   column->setSpacing(0);
 
   LBEdit1 = new controls::TLBEdit(frameList_, ListPanel);
