@@ -65,7 +65,9 @@ done
 list="$work/in.lst"
 printf '%s\r\n' "$work/pics/c.bmp" "$work/pics/gone.bmp" "$work/pics/a.bmp" "$work/pics/b.bmp" >"$list"
 
-XDG_CONFIG_HOME="$work/config" TMPDIR="$work" "$exe" >"$work/out.log" 2>&1 &
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" TMPDIR="$work"
+"$exe" >"$work/out.log" 2>&1 &
 app_pid=$!
 wait_for "xdotool search --name '^Reelsmith\$'" 100 || fail "no window: $(cat "$work/out.log")"
 wid=$(xdotool search --name '^Reelsmith$' | head -n 1)
@@ -142,4 +144,30 @@ expected=$(printf '%s\r\n' "$work/pics/c.bmp" "$work/pics/a.bmp" "$work/pics/b.b
 for line in '[AVIListWnd]' 'Width=600' 'Height=450' 'FPS=24' 'FramesLeft=1' 'ShowHints=1'; do
   grep -qxF "$line" "$ini" || fail "settings lack $line: $(cat "$ini")"
 done
-echo "window e2e: list opened and saved, settings written"
+
+# A file manager's start: the list file as the only parameter opens the window with it read.
+"$exe" "$list" >"$work/out2.log" 2>&1 &
+app_pid=$!
+wait_for "xdotool search --name '^Reelsmith\$'" 100 || fail "no window for the list: $(cat "$work/out2.log")"
+wid=$(xdotool search --name '^Reelsmith$' | head -n 1)
+xdotool windowfocus --sync "$wid"
+sleep 0.5
+xdotool key --window "$wid" alt+p
+sleep 0.3
+xdotool key s
+wait_for "xdotool search --name 'Save File Names'" 50 || fail "no save dialog (list not read?)"
+dialog=$(xdotool search --name 'Save File Names' | head -n 1)
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 5 "$work/again.lst"
+xdotool key Return
+wait_for "test -s '$work/again.lst'" 50 || fail "the started list was not saved"
+[ "$(cat "$work/again.lst")" = "$expected" ] || fail "started list: $(cat "$work/again.lst")"
+xdotool windowfocus --sync "$wid"
+xdotool key --window "$wid" alt+p
+sleep 0.3
+xdotool key x
+wait_for "! kill -0 $app_pid" 100 || fail "the program did not end"
+wait "$app_pid" || fail "the program ended with status $?"
+app_pid=""
+echo "window e2e: list opened and saved, settings written, a list given as parameter read"

@@ -481,3 +481,21 @@ TEST_F(MainWindow, AboutNamesTheProgramVersionAndCopyright) {
   window->HowdoIcompressanAVI1->trigger();
   EXPECT_EQ(scripted.Messages()[1].substr(0, 30), "To build a compressed an AVI\n\n");
 }
+
+TEST_F(MainWindow, TheListPanelsEdgeResizesItAndThePreviewFollows) {
+  controls::TMRPanel* panel = window->ListPanel;
+  const int y = panel->height() / 2;
+  const QPoint edge(panel->width() - 2, y);  // in the frame at the right
+  QTest::mousePress(panel, Qt::LeftButton, {}, edge);
+  QTest::mouseMove(panel, edge + QPoint(40, 0));
+  QTest::mouseRelease(panel, Qt::LeftButton, {}, edge + QPoint(40, 0));
+  EXPECT_EQ(panel->width(), 143);
+  EXPECT_EQ(panel->x(), 0);
+  EXPECT_EQ(window->DPanel->x(), 143);
+  EXPECT_EQ(window->DPanel->geometry().right(), window->centralWidget()->width() - 1);
+  // The build panel covers what the preview covers, also after the window is resized.
+  window->SetBusy(true);
+  window->resize(700, 500);
+  EXPECT_EQ(window->BuildPanel->geometry(), window->DPanel->geometry());
+  window->SetBusy(false);
+}
