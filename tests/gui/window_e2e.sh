@@ -51,6 +51,8 @@ wait_for() {
 d=90
 while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
 export DISPLAY=":$d"
+# The test drives a real X server, whatever platform the other suites run on.
+export QT_QPA_PLATFORM=xcb
 Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 wait_for "xdotool getmouselocation" 100 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
