@@ -39,6 +39,8 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
       profile_(setup_.SettingsFile,
                [](const std::string& message) { platform::services().ShowMessage(message); }) {
   setWindowTitle("Reelsmith");
+  // First, as it sets the application's style, which every widget made afterwards takes.
+  hints_ = new THints(this);
   if (setup_.InstallDesktopServices) {
     servicesGuard_ = std::make_unique<platform::ScopedServices>(services_);
     dialogsGuard_ = std::make_unique<platform::ScopedFileDialogs>(fileDialogs_);
@@ -55,12 +57,9 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
   tempFiles_.TempFileExt = ".BMP";
   settings_.JPEG.JPEGEncodeSettings.Quality = 100;
 
-  // The window's own background is black; the menu bar keeps the desktop's colours.
+  // The list panel and the black preview cover the whole client area; the menu bar and the
+  // build panel keep the desktop's colours.
   client_ = new QWidget(this);
-  QPalette black = client_->palette();
-  black.setColor(QPalette::Window, Qt::black);
-  client_->setPalette(black);
-  client_->setAutoFillBackground(true);
   setCentralWidget(client_);
   BuildListPanel();
   DPanel = new TPreview(*display_, *this, client_);
@@ -81,10 +80,24 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
       AddDroppedFiles(paths);
     };
   }
-  // 6. Hints after 500 ms.
-  hints_ = new THints(this);
+  // 6. Hints after 500 ms (the pause itself was set before the widgets were made).
   LBEdit1->setToolTip(kListHint);
   FlipSpin->setToolTip(kFlipHint);
+  DPanel->FPSLabel()->setToolTip("Flips Per Second for the AVI");
+  DPanel->FPSSpin()->setToolTip("Flips Per Second for the AVI");
+  const std::array<const char*, 7> makeHints{"Make an AVI by the format of the first image.",
+                                             "Make Monochrome AVI",
+                                             "Make 16 Color AVI",
+                                             "Make 256 Color AVI",
+                                             "Make True Color AVI",
+                                             "Make True Color AVI",
+                                             "Make True Color AVI"};
+  for (size_t i = 0; i < makeHints.size(); ++i) {
+    DPanel->MakeButtons()[i]->setToolTip(makeHints[i]);
+  }
+  // The rate box is the frame rate option.
+  connect(DPanel->FPSSpin(), &QSpinBox::valueChanged, this,
+          [this](int fps) { settings_.FPS = fps; });
   // 7. The build's creation values, owned by this window.
   buildSettings_ = engine::TBuildSettings{};
   buildSettings_.DialogOwner = dialogOwner_.get();

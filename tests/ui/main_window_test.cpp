@@ -193,6 +193,11 @@ TEST_F(MainWindow, LayoutFontsAndHints) {
   EXPECT_TRUE(window->LBEdit1->toolTip().startsWith("To add an image go to the \"Project\" menu"));
   EXPECT_EQ(window->FlipSpin->toolTip(),
             "This sets the number of flips for the selected image(s).");
+  EXPECT_EQ(window->DPanel->FPSSpin()->toolTip(), "Flips Per Second for the AVI");
+  EXPECT_EQ(window->DPanel->MakeButtons()[0]->toolTip(),
+            "Make an AVI by the format of the first image.");
+  EXPECT_EQ(window->DPanel->MakeButtons()[6]->toolTip(), "Make True Color AVI");
+  EXPECT_EQ(window->SpinDown->toolTip(), "This Cycles Though the Images ( in the list above)");
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
 
   // Show Hints off: a hint request is eaten.
@@ -498,4 +503,26 @@ TEST_F(MainWindow, TheListPanelsEdgeResizesItAndThePreviewFollows) {
   window->resize(700, 500);
   EXPECT_EQ(window->BuildPanel->geometry(), window->DPanel->geometry());
   window->SetBusy(false);
+}
+
+TEST_F(MainWindow, SpinButtonStepsThroughTheListAndWrapsAround) {
+  Add({"a.bmp"});
+  QTest::mouseClick(window->SpinDown, Qt::LeftButton);  // one entry: nothing happens
+  EXPECT_EQ(window->LBEdit1->SelCount(), 0);
+  Add({"b.bmp", "c.bmp"});
+  QTest::mouseClick(window->SpinDown, Qt::LeftButton);  // none selected: the first
+  EXPECT_EQ(window->LBEdit1->SelectedIndices(), (std::vector<int>{0}));
+  Click(2);
+  QTest::mouseClick(window->SpinDown, Qt::LeftButton);
+  EXPECT_EQ(window->LBEdit1->SelectedIndices(), (std::vector<int>{0}));
+  EXPECT_EQ(window->LBEdit1->ItemIndex(), 0);
+  QTest::mouseClick(window->SpinUp, Qt::LeftButton);
+  EXPECT_EQ(window->LBEdit1->SelectedIndices(), (std::vector<int>{2}));
+  // Other selected entries stay selected.
+  Click(0, Qt::ControlModifier);
+  QTest::mouseClick(window->SpinUp, Qt::LeftButton);  // from the first (current) to the last
+  EXPECT_EQ(window->LBEdit1->SelectedIndices(), (std::vector<int>{2}));
+  window->LBEdit1->UnselectAll();
+  QTest::mouseClick(window->SpinUp, Qt::LeftButton);  // none selected: the last
+  EXPECT_EQ(window->LBEdit1->SelectedIndices(), (std::vector<int>{2}));
 }
