@@ -144,7 +144,7 @@ TPreview::TPreview(image::TDIBObject& display, TPreviewHost& host, QWidget* pare
   mrPanel1_->Hooks().OnResize = [this](QWidget*) { MRPanel1Resize(); };
   MRPanel1Resize();
 
-  // JPEG decoding reports in the frame label under the picture.
+  // JPEG decoding reports in NumberLabel.
   display_.StatusControl = numberLabel_;
 }
 

@@ -268,6 +268,28 @@ TEST_F(PreviewTest, LabelsAndColourTextsByBitCount) {
   }
 }
 
+TEST_F(PreviewTest, TheLabelsAreWhiteBoldSerifCentredOnBlack) {
+  ShowEntry(Write("a.BMP", SolidBmp(100, 50, 24, kRed)));
+  preview->SetShowColorDisplay(true);
+  QApplication::processEvents();
+  const QImage whole = preview->grab().toImage();
+  for (desktop::TStatusLabel* label : {preview->NumberLabel(), preview->ColorLabel()}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_EQ(label->font().pixelSize(), 13);
+    EXPECT_TRUE(label->font().bold());
+    const QRect area = label->geometry();
+    QRect text;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QRgb p = whole.pixel(x, y);
+        ASSERT_EQ(qRed(p), qBlue(p)) << "white text on black only";
+        if (qRed(p) > 240 && qGreen(p) > 240) text |= QRect(x, y, 1, 1);
+      }
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_LE(std::abs((text.left() - area.left()) - (area.right() - text.right())), 3);
+  }
+}
+
 TEST_F(PreviewTest, JPEGPicturesFollowTheDecodingOptions) {
   const std::string bmp = Write("src.BMP", SolidBmp(64, 48, 24, kRed));
   const std::string jpeg = dir.File("photo.JPG");
