@@ -11,10 +11,6 @@
 
 namespace controls {
 
-enum TSide : unsigned { sdLeft = 1, sdTop = 2, sdRight = 4, sdBottom = 8 };
-using TSides = unsigned;  // a set of TSide bits
-inline constexpr TSides kAllSides = sdLeft | sdTop | sdRight | sdBottom;
-
 enum class TPanelBevel { bvNone, bvLowered, bvRaised };
 enum class TVerticalAlignment { vaTop = 0, vaCenter = 1, vaBottom = 2 };
 
@@ -44,13 +40,18 @@ class TMRPanel : public QWidget {
   int BorderWidth() const { return borderWidth_; }
   TSides BevelSides() const { return bevelSides_; }
   TSides BorderSides() const { return borderSides_; }
-  QColor BorderColor() const { return borderColor_; }
-  QColor Color() const { return color_; }
+  QColor BorderColor() const;  // the palette's button face until set
+  QColor Color() const;        // the palette's button face until set
+  QString Caption() const { return caption_; }
+  Qt::Alignment Alignment() const { return alignment_; }
+  TVerticalAlignment VerticalAlignment() const { return verticalAlignment_; }
 
   // The area children are laid out in: the widget less the border lines and the frames.
   QRect ClientRect() const;
 
   // Local files dropped on the panel, in the order the drag gave them; accepted only when set.
+  // Folders come as they are (the handler decides); URLs that are no local file are left out,
+  // and a drag with none but those is refused.
   std::function<void(TMRPanel* sender, const QStringList& files)> OnDroped;
 
  protected:
@@ -60,6 +61,7 @@ class TMRPanel : public QWidget {
 
  private:
   void FrameChanged();
+  QMargins FrameMargins() const;
 
   TControlHooks* hooks_;
   TPanelBevel bevelOuter_ = TPanelBevel::bvRaised;
@@ -68,8 +70,8 @@ class TMRPanel : public QWidget {
   int borderWidth_ = 0;
   TSides bevelSides_ = kAllSides;
   TSides borderSides_ = 0;
-  QColor borderColor_;  // the button face colour
-  QColor color_;        // the button face colour
+  QColor borderColor_;  // invalid: the button face colour
+  QColor color_;        // invalid: the button face colour
   QString caption_;
   Qt::Alignment alignment_ = Qt::AlignHCenter;
   TVerticalAlignment verticalAlignment_ = TVerticalAlignment::vaCenter;
