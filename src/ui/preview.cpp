@@ -148,6 +148,10 @@ TPreview::TPreview(image::TDIBObject& display, TPreviewHost& host, QWidget* pare
   display_.StatusControl = numberLabel_;
 }
 
+TPreview::~TPreview() {
+  if (display_.StatusControl == numberLabel_) display_.StatusControl = nullptr;
+}
+
 void TPreview::MRPanel1Resize() {
   const QRect client = mrPanel1_->ClientRect();
   int x = client.left();

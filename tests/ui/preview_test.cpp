@@ -355,6 +355,16 @@ TEST_F(PreviewTest, FilesThatAreNotPicturesOrMissingEmptyThePreview) {
   EXPECT_TRUE(services.Messages().empty());  // reported in the label only
 }
 
+TEST_F(PreviewTest, TheDisplayObjectOutlivesThePreviewSafely) {
+  EXPECT_EQ(display->StatusControl, preview->NumberLabel()) << "JPEG decoding reports there";
+  preview.reset();
+  EXPECT_EQ(display->StatusControl, nullptr);
+  const std::string bmp = Write("src.BMP", SolidBmp(8, 8, 24, kRed));
+  const std::string jpeg = dir.File("after.JPG");
+  ASSERT_TRUE(image::EncodeJPEGFile(bmp, jpeg, objects.jpeg.JPEGEncodeSettings));
+  EXPECT_TRUE(display->Load(jpeg));
+}
+
 TEST_F(PreviewTest, NothingHappensWithoutAnEntryToShow) {
   preview->ShowPreview();  // empty list
   EXPECT_EQ(preview->PreviewFileName(), "");
