@@ -1,6 +1,5 @@
 #include "controls/lbedit.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <algorithm>
@@ -63,13 +62,8 @@ int TLBEdit::ItemHeight() const {
 
 void TLBEdit::ItemHeightChanged() {
   // The uniform item size is measured again by a full layout.
-  QListView::reset();
-  scheduleDelayedItemsLayout();
-}
-
-void TLBEdit::changeEvent(QEvent* event) {
-  QListView::changeEvent(event);
-  if (event->type() == QEvent::FontChange) ItemHeightChanged();
+  doItemsLayout();
+  viewport()->update();
 }
 
 int TLBEdit::ItemIndex() const {

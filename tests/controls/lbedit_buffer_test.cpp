@@ -304,3 +304,20 @@ TEST_F(BoxTest, ReorderingTheListDropsTheSelectionButKeepsTheScrollPosition) {
   EXPECT_EQ(box->Model().rowCount(), 198);
   EXPECT_EQ(box->Model().index(0, 0).data().toString(), "a");
 }
+
+TEST_F(BoxTest, ItemHeightFollowsTheFontAndExtraHeightAndKeepsTheSelection) {
+  Make("abcdef");
+  Select({1, 4});
+  QFont font = box->font();
+  font.setPixelSize(20);
+  box->setFont(font);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ItemRect(1).height(), QFontMetrics(font).height() + 10);
+  box->ExtraHeight = 3;
+  box->ItemHeightChanged();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ItemRect(2).height(), QFontMetrics(font).height() + 3);
+  EXPECT_EQ(ItemRect(2).top(), 2 * (QFontMetrics(font).height() + 3));
+  EXPECT_EQ(box->SelectedIndices(), (std::vector<int>{1, 4}));
+  EXPECT_EQ(box->ItemIndex(), 4);
+}

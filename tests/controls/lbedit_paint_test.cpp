@@ -98,7 +98,6 @@ TEST_F(PaintTest, NumberInTheCornerAndNameCentredAndClipped) {
   for (int i = 2; i < 11; ++i) list.Append("y");
   list.FillFlipCounts();
   const QImage img = Grab();
-  img.save("/tmp/lbx/names.png");
   const QFontMetrics fm(box->font());
 
   // Item 0: "1" at (L+6, T+6), "x" centred in the box->
