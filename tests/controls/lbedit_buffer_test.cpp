@@ -1,4 +1,5 @@
 // The frame list box's selection by mouse and keys, and its cut, copy and paste buffer.
+#include <QAction>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <functional>
@@ -320,4 +321,36 @@ TEST_F(BoxTest, ItemHeightFollowsTheFontAndExtraHeightAndKeepsTheSelection) {
   EXPECT_EQ(ItemRect(2).top(), 2 * (QFontMetrics(font).height() + 3));
   EXPECT_EQ(box->SelectedIndices(), (std::vector<int>{1, 4}));
   EXPECT_EQ(box->ItemIndex(), 4);
+}
+
+TEST(BoxKeys, TheWindowsShortcutsReachItsActionsWhileTheBoxHasFocus) {
+  engine::TFrameList list;
+  list.Sounds = false;
+  for (const char* n : {"a", "b", "c"}) list.AppendFrame(n);
+  QWidget window;
+  auto* box = new TLBEdit(list, &window);
+  box->resize(150, 150);
+  const QKeySequence keys[] = {
+      Qt::CTRL | Qt::Key_X,      Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_V,
+      Qt::CTRL | Qt::Key_B,      Qt::CTRL | Qt::Key_E, Qt::CTRL | Qt::Key_S,
+      Qt::CTRL | Qt::Key_Delete, Qt::CTRL | Qt::Key_T, Qt::Key_F4};
+  std::vector<std::string> fired;
+  for (const QKeySequence& k : keys) {
+    auto* action = new QAction(&window);
+    action->setShortcut(k);
+    window.addAction(action);
+    QObject::connect(action, &QAction::triggered,
+                     [&fired, k] { fired.push_back(k.toString().toStdString()); });
+  }
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  box->setFocus();
+  box->SetSelected(1, true);
+  std::vector<std::string> want;
+  for (const QKeySequence& k : keys) {
+    QTest::keySequence(box, k);
+    want.push_back(k.toString().toStdString());
+  }
+  EXPECT_EQ(fired, want);
+  EXPECT_EQ(list.Count(), 3);  // the box itself did nothing with them
 }
