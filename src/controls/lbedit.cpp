@@ -120,6 +120,7 @@ int TLBEdit::SelCount() const {
 }
 
 void TLBEdit::SelectBlock(int first, int last, int current) {
+  model_->Sync();  // a block of one appended waits like any single append
   selectionModel()->select(QItemSelection(model_->index(first), model_->index(last)),
                            QItemSelectionModel::Select);
   selectionModel()->setCurrentIndex(model_->index(current), QItemSelectionModel::NoUpdate);

@@ -154,6 +154,18 @@ TEST_F(BoxTest, BufferOperationsFollowTheirAlgorithms) {
        "b:20 a:10",
        {3, 4},
        4},
+      {"one item pasted at the end",
+       "abc",
+       {1},
+       [](TLBEdit& b) {
+         b.CopyItems();
+         b.UnselectAll();
+         b.PasteItems();
+       },
+       "a:10 b:20 c:30 b:20",
+       "b:20",
+       {3},
+       3},
       {"one copy pastes twice",
        "ab",
        {1},
