@@ -16,10 +16,7 @@ namespace controls {
 class TFrameListModel;
 
 // One entry in the box's buffer: its name and the count it had.
-struct TBufferedItem {
-  std::string Name;
-  int32_t Count = 1;
-};
+using TBufferedItem = engine::TFrameEntry;
 
 class TLBEdit : public QListView {
   Q_OBJECT
@@ -29,6 +26,7 @@ class TLBEdit : public QListView {
   ~TLBEdit() override;
 
   engine::TFrameList& List() { return list_; }
+  TFrameListModel& Model() { return *model_; }
 
   bool ShowItems() const { return showItems_; }
   void SetShowItems(bool on);  // repaints
@@ -36,6 +34,10 @@ class TLBEdit : public QListView {
   void SetShowIndex(bool on);  // repaints
   int BTNBorderWidth = 2;      // pen width of the button frame; 0 draws one-pixel lines
   int ExtraHeight = 10;        // added to the height of "8" in the box's font for each item
+  // MeasureItem's height. A font change lays the items out anew by itself; after changing
+  // ExtraHeight on a shown box, call ItemHeightChanged.
+  int ItemHeight() const;
+  void ItemHeightChanged();
 
   // The buffer holds the last cut or copied selection in reverse list order.
   const std::vector<TBufferedItem>& ItemBuffer() const { return itemBuffer_; }
@@ -50,6 +52,8 @@ class TLBEdit : public QListView {
   void SelectAllItems();
   void ReverseSelectedItems();
 
+  // These, and every operation above, first give entries just appended to the list their rows
+  // (the model shows single appends in batches).
   // The item that has the focus, -1 when none.
   int ItemIndex() const;
   void SetItemIndex(int index);
@@ -58,16 +62,36 @@ class TLBEdit : public QListView {
   int SelCount() const;
   std::vector<int> SelectedIndices() const;  // ascending
 
+  // Holds redrawing and the change signal off while it lives: one repaint and at most one
+  // SelectionOrCurrentChanged when the last one ends (also when the change throws).
+  class THeldRedraw {
+   public:
+    explicit THeldRedraw(TLBEdit& box);
+    ~THeldRedraw();
+    THeldRedraw(const THeldRedraw&) = delete;
+    THeldRedraw& operator=(const THeldRedraw&) = delete;
+
+   private:
+    TLBEdit& box_;
+  };
+
  signals:
   // Every change of the selection or of the current item, by the user or by an operation.
   void SelectionOrCurrentChanged();
 
  private:
+  void Changed();  // the selection or the current item changed
+  // Selects first..last (adding to the selection) and makes current the current item.
+  void SelectBlock(int first, int last, int current);
+  void KeepScroll(int value);  // after the model was reset
+
   engine::TFrameList& list_;
   TFrameListModel* model_;
   bool showItems_ = true;
   bool showIndex_ = true;
   std::vector<TBufferedItem> itemBuffer_;
+  int held_ = 0;
+  bool changedWhileHeld_ = false;
 };
 
 }  // namespace controls

@@ -1,9 +1,11 @@
-// The project: an ordered list of image file names and, beside it, the flip counts. Count i
-// belongs to position i, not to the name standing there, so reordering or removing entries never
-// moves a count.
+// The project: an ordered list of image file names and, beside it, the flip counts. The single
+// entry operations leave count i at position i; the block operations (insert, remove, reorder)
+// carry each entry's count with it, so that cutting, pasting or sorting never hands the duration
+// the user set for one image to another.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,20 +20,37 @@ class TIntegerList {
   void Clear() { items_.clear(); }
 
  private:
+  friend class TFrameList;
   std::vector<int32_t> items_;
 };
 
+// One entry with the count it carries through the block operations.
+struct TFrameEntry {
+  std::string Name;
+  int32_t Count = 1;
+  bool operator==(const TFrameEntry&) const = default;
+};
+
 // Hears of every change of a frame list, right after it was made, so that a view can follow
-// imports, pastes and list files. Each hook is optional.
+// imports, pastes and list files; a view that must prepare for a change (an item model) also
+// hears of it just before, with the same arguments. Each hook is optional, and every operation
+// tells each listener once, however many entries it moves.
 class TFrameListListener {
  public:
   virtual ~TFrameListListener() = default;
+  virtual void EntriesAboutToBeInserted(int /*index*/, int /*count*/) {}
+  virtual void EntriesAboutToBeRemoved(int /*index*/, int /*count*/) {}
+  virtual void AboutToBeCleared() {}
+  virtual void AboutToBeReset() {}
   // count entries now stand from index on; those that stood there moved behind them.
   virtual void EntriesInserted(int /*index*/, int /*count*/) {}
   // count entries from index on were taken out; those behind moved up.
   virtual void EntriesRemoved(int /*index*/, int /*count*/) {}
   // Every entry and every count is gone.
   virtual void Cleared() {}
+  // The entries changed in more than one place at once (a reorder, a scattered removal): read
+  // them afresh. Their number may have changed.
+  virtual void Reset() {}
   // The flip counts from index on, count of them, were set or added.
   virtual void CountsChanged(int /*index*/, int /*count*/) {}
 };
@@ -60,6 +79,31 @@ class TFrameList {
   // Appends counts of 1 until there is one per entry; beeps once when Sounds is on.
   void FillFlipCounts();
 
+  // Block operations: each entry keeps its count (an entry that had none yet takes 1), and the
+  // listeners hear one change per call. Counts left behind the last entry stay behind it.
+  TFrameEntry EntryWithCount(int index) const;
+  // The block stands before index afterwards, in its order; index is clamped to 0..Count().
+  void InsertBlock(int index, const std::vector<TFrameEntry>& block);
+  void RemoveBlock(int index, int count);
+  // Removes the entries at the given positions (any order; duplicates and positions outside the
+  // list are ignored) in one pass.
+  void RemoveSet(const std::vector<int>& positions);
+  // Afterwards position i holds the entry that stood at order[i]. False (and nothing changes)
+  // unless order is a permutation of 0..Count()-1.
+  bool Reorder(const std::vector<int>& order);
+  // Stable sort by the comparator (a strict weak "less").
+  void Sort(const std::function<bool(const std::string&, const std::string&)>& less);
+  // "Sort list": ascending, letters compared without regard to case, stable among equals.
+  void SortList();
+  // "Reverse list": last to first; with fewer than two entries nothing happens.
+  void ReverseList();
+  // "Reverse selection": the entries at the positions (ascending or not) are gathered into one
+  // block in reverse list order, standing where the first of them stood. Returns that position,
+  // or -1 (nothing changes) with fewer than two valid positions.
+  int ReverseSelection(const std::vector<int>& positions);
+  // The ordering of "Sort list": byte-wise with ASCII letters folded to lower case.
+  static bool CaselessLess(const std::string& a, const std::string& b);
+
   // Listeners are not owned and hear changes in the order they were added. One removed while a
   // change is being told hears no more of it.
   void AddListener(TFrameListListener& listener);
@@ -71,6 +115,7 @@ class TFrameList {
  private:
   template <class Call>
   void Tell(Call call);
+  void PadCounts(int upTo);  // gives entries without a count the count 1, silently
 
   std::vector<std::string> entries_;
   TIntegerList counts_;

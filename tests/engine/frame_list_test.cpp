@@ -219,3 +219,226 @@ TEST(TextListReader, ReadsALineOfMegabytes) {
   EXPECT_EQ(line, "next");
   EXPECT_FALSE(r.ReadLine(line));
 }
+
+namespace {
+
+using engine::TFrameEntry;
+
+// "name:count" for every entry, then "|" and any counts standing behind the last entry.
+std::string Show(const TFrameList& list) {
+  std::string out;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (i) out += " ";
+    out += list.Entry(i) + ":" + std::to_string(list.Counts().Get(i));
+  }
+  for (int i = list.Count(); i < list.Counts().Count(); ++i)
+    out += " |" + std::to_string(list.Counts().Get(i));
+  return out;
+}
+
+void Fill(TFrameList& list, const std::vector<std::string>& names) {
+  list.Sounds = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    list.AppendFrame(names[i]);
+    list.SetCount(static_cast<int>(i), static_cast<int32_t>(10 * (i + 1)));
+  }
+}
+
+// Counts every hook, and checks that the "before" and "after" calls come in pairs.
+struct CallCounter : engine::TFrameListListener {
+  explicit CallCounter(const TFrameList& l) : list(l) {}
+  const TFrameList& list;
+  std::vector<std::string> calls;
+  int sizeBefore = -1;
+  void EntriesAboutToBeInserted(int i, int n) override { Before("ins", i, n); }
+  void EntriesInserted(int i, int n) override { After("ins", i, n); }
+  void EntriesAboutToBeRemoved(int i, int n) override { Before("rem", i, n); }
+  void EntriesRemoved(int i, int n) override { After("rem", i, n); }
+  void AboutToBeReset() override { Before("reset", 0, 0); }
+  void Reset() override { After("reset", 0, 0); }
+  void AboutToBeCleared() override { Before("clear", 0, 0); }
+  void Cleared() override { After("clear", 0, 0); }
+  void Before(const char* what, int i, int n) {
+    sizeBefore = list.Count();
+    calls.push_back(std::string("?") + what + Args(i, n) + " /" + std::to_string(sizeBefore));
+  }
+  void After(const char* what, int i, int n) {
+    calls.push_back(std::string("!") + what + Args(i, n) + " /" + std::to_string(list.Count()));
+  }
+  static std::string Args(int i, int n) {
+    return n ? " " + std::to_string(i) + "," + std::to_string(n) : "";
+  }
+};
+
+}  // namespace
+
+TEST(FrameListBlocks, EveryOperationCarriesEachCountWithItsEntry) {
+  using Op = std::function<void(TFrameList&)>;
+  const std::vector<std::string> abcdef{"a", "b", "c", "d", "e", "f"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    Op op;
+    std::string after;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"remove scattered set",
+       abcdef,
+       [](TFrameList& l) {
+         l.RemoveSet({4, 1, 3, 1, 99, -1});
+       },
+       "a:10 c:30 f:60",
+       {"?reset /6", "!reset /3"}},
+      {"remove a set that is one block",
+       abcdef,
+       [](TFrameList& l) {
+         l.RemoveSet({2, 1});
+       },
+       "a:10 d:40 e:50 f:60",
+       {"?rem 1,2 /6", "!rem 1,2 /4"}},
+      {"remove block clipped at the end",
+       abcdef,
+       [](TFrameList& l) { l.RemoveBlock(4, 9); },
+       "a:10 b:20 c:30 d:40",
+       {"?rem 4,2 /6", "!rem 4,2 /4"}},
+      {"remove nothing",
+       abcdef,
+       [](TFrameList& l) { l.RemoveSet({}); },
+       "a:10 b:20 c:30 d:40 e:50 f:60",
+       {}},
+      {"insert block inside",
+       abcdef,
+       [](TFrameList& l) {
+         l.InsertBlock(2, {{"x", 7}, {"y", 8}});
+       },
+       "a:10 b:20 x:7 y:8 c:30 d:40 e:50 f:60",
+       {"?ins 2,2 /6", "!ins 2,2 /8"}},
+      {"insert block before the first",
+       {"a", "b"},
+       [](TFrameList& l) {
+         l.InsertBlock(-3, {{"x", 7}});
+       },
+       "x:7 a:10 b:20",
+       {"?ins 0,1 /2", "!ins 0,1 /3"}},
+      {"insert block past the end appends",
+       {"a", "b"},
+       [](TFrameList& l) {
+         l.InsertBlock(9, {{"x", 7}, {"y", 8}});
+       },
+       "a:10 b:20 x:7 y:8",
+       {"?ins 2,2 /2", "!ins 2,2 /4"}},
+      {"sort list ignores case and keeps equals in order",
+       {"c.bmp", "b.bmp", "A.bmp", "a.bmp", "_z", "B.BMP"},
+       [](TFrameList& l) { l.SortList(); },
+       "_z:50 A.bmp:30 a.bmp:40 b.bmp:20 B.BMP:60 c.bmp:10",
+       {"?reset /6", "!reset /6"}},
+      {"sort by a comparator of the caller",
+       {"img10", "img2", "img1"},
+       [](TFrameList& l) {
+         l.Sort([](const std::string& x, const std::string& y) {
+           return x.size() != y.size() ? x.size() < y.size() : x < y;
+         });
+       },
+       "img1:30 img2:20 img10:10",
+       {"?reset /3", "!reset /3"}},
+      {"reverse list",
+       abcdef,
+       [](TFrameList& l) { l.ReverseList(); },
+       "f:60 e:50 d:40 c:30 b:20 a:10",
+       {"?reset /6", "!reset /6"}},
+      {"reverse list of one", {"a"}, [](TFrameList& l) { l.ReverseList(); }, "a:10", {}},
+      {"reverse selection 1, 4, 6 of eight",
+       {"a", "A", "b", "c", "B", "d", "C", "e"},
+       [](TFrameList& l) {
+         EXPECT_EQ(l.ReverseSelection({6, 1, 4}), 1);
+       },
+       "a:10 C:70 B:50 A:20 b:30 c:40 d:60 e:80",
+       {"?reset /8", "!reset /8"}},
+      {"reverse selection of the last two",
+       {"a", "b", "c", "d"},
+       [](TFrameList& l) {
+         EXPECT_EQ(l.ReverseSelection({2, 3}), 2);
+       },
+       "a:10 b:20 d:40 c:30",
+       {"?reset /4", "!reset /4"}},
+      {"reverse selection of one",
+       abcdef,
+       [](TFrameList& l) {
+         EXPECT_EQ(l.ReverseSelection({3, 3}), -1);
+       },
+       "a:10 b:20 c:30 d:40 e:50 f:60",
+       {}},
+      {"reorder refuses what is no permutation",
+       {"a", "b", "c"},
+       [](TFrameList& l) {
+         EXPECT_FALSE(l.Reorder({0, 0, 1}));
+         EXPECT_FALSE(l.Reorder({0, 1}));
+         EXPECT_FALSE(l.Reorder({0, 1, 3}));
+       },
+       "a:10 b:20 c:30",
+       {}},
+  };
+  for (const Case& c : cases) {
+    TFrameList list;
+    Fill(list, c.names);
+    CallCounter calls(list);
+    list.AddListener(calls);
+    c.op(list);
+    EXPECT_EQ(Show(list), c.after) << c.what;
+    EXPECT_EQ(calls.calls, c.calls) << c.what;
+  }
+}
+
+TEST(FrameListBlocks, CutAndPasteBackRestoresNamesAndCounts) {
+  TFrameList list;
+  Fill(list, {"a", "b", "c", "d", "e"});
+  std::vector<TFrameEntry> cut;
+  for (int i : {1, 3}) cut.push_back(list.EntryWithCount(i));
+  list.RemoveSet({1, 3});
+  EXPECT_EQ(Show(list), "a:10 c:30 e:50");
+  list.InsertBlock(0, cut);
+  list.InsertBlock(list.Count(), cut);  // the same block pasted twice
+  EXPECT_EQ(Show(list), "b:20 d:40 a:10 c:30 e:50 b:20 d:40");
+}
+
+TEST(FrameListBlocks, EntriesWithoutCountsAndCountsBehindTheLastEntry) {
+  TFrameList list;
+  Fill(list, {"a", "b", "c"});
+  list.Remove(0);  // by position: 30 stays behind the last entry
+  EXPECT_EQ(Show(list), "b:10 c:20 |30");
+  list.RemoveSet({0});
+  EXPECT_EQ(Show(list), "c:20 |30");
+  list.InsertBlock(1, {{"x", 5}});  // appended: in front of the count left behind
+  EXPECT_EQ(Show(list), "c:20 x:5 |30");
+  list.ReverseList();
+  EXPECT_EQ(Show(list), "x:5 c:20 |30");
+
+  // Entries added without counts (before FillFlipCounts) take 1 when a block op needs theirs.
+  TFrameList bare;
+  bare.Sounds = false;
+  for (const char* n : {"p", "q", "r"}) bare.Append(n);
+  bare.InsertBlock(2, {{"x", 9}});
+  EXPECT_EQ(bare.Counts().Count(), 3);  // p and q padded, x inserted; r still has none
+  EXPECT_EQ(bare.EntryWithCount(3), (TFrameEntry{"r", 1}));
+  bare.RemoveSet({0, 3});
+  EXPECT_EQ(bare.Count(), 2);
+  bare.FillFlipCounts();
+  EXPECT_EQ(Show(bare), "q:1 x:9");
+  bare.Append("s");
+  bare.SortList();
+  EXPECT_EQ(Show(bare), "q:1 s:1 x:9");
+}
+
+TEST(FrameListBlocks, SingleEntryChangesAreAnnouncedBeforeTheyHappen) {
+  TFrameList list;
+  list.Sounds = false;
+  CallCounter calls(list);
+  list.AddListener(calls);
+  list.Append("a");
+  list.Insert(0, "b");
+  list.Remove(1);
+  list.Clear();
+  EXPECT_EQ(calls.calls,
+            (std::vector<std::string>{"?ins 0,1 /0", "!ins 0,1 /1", "?ins 0,1 /1", "!ins 0,1 /2",
+                                      "?rem 1,1 /2", "!rem 1,1 /1", "?clear /1", "!clear /0"}));
+}

@@ -1,0 +1,94 @@
+#include "controls/lbedit_delegate.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "controls/lbedit.h"
+
+namespace controls {
+
+TLBEditDelegate::TLBEditDelegate(TLBEdit& box) : QStyledItemDelegate(&box), box_(box) {}
+
+QSize TLBEditDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+  return {1, box_.ItemHeight()};
+}
+
+QRect TLBEditDelegate::NameClip(const QRect& item, bool showIndex) {
+  const int l = item.x(), t = item.y(), r = item.x() + item.width(), b = item.y() + item.height();
+  const int left = l + (showIndex ? 16 : 6);
+  return QRect(QPoint(left, t + 4), QPoint(r - 6 - 1, b - 4 - 1));
+}
+
+void TLBEditDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+  // L, T, R, B with R and B just outside the item, as the drawing rules count.
+  const QRect& rect = option.rect;
+  const int l = rect.x(), t = rect.y(), r = rect.x() + rect.width(), b = rect.y() + rect.height();
+  const bool selected = option.state & QStyle::State_Selected;
+  const QPalette& pal = option.palette;
+  const QColor brush = pal.color(selected ? QPalette::Highlight : QPalette::Button);
+  const QColor text = pal.color(selected ? QPalette::HighlightedText : QPalette::ButtonText);
+
+  painter->save();
+  painter->setClipRect(rect);
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  painter->fillRect(rect, brush);
+  if (!selected) {
+    const int w = box_.BTNBorderWidth;
+    if (w <= 1) {
+      // One-pixel lines, end points left out as line drawing does: white down the left and
+      // along the top, black down the right and along the bottom.
+      painter->fillRect(l, t, 1, b - t, Qt::white);
+      painter->fillRect(l, t, r - 1 - l, 1, Qt::white);
+      painter->fillRect(r - 1, t, 1, b - 1 - t, Qt::black);
+      painter->fillRect(l + 1, b - 1, r - 1 - l, 1, Qt::black);
+    } else {
+      painter->setPen(QPen(Qt::white, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      const QPoint light[] = {{l, b}, {l, t}, {r - 1, t}};
+      painter->drawPolyline(light, 3);
+      painter->setPen(QPen(Qt::black, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      const QPoint dark[] = {{r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
+      painter->drawPolyline(dark, 3);
+    }
+  }
+
+  painter->setFont(option.font);
+  const QFontMetrics& fm = option.fontMetrics;
+  painter->setPen(text);
+  const QString number = QString::number(index.row() + 1);
+  // Text is placed by the top of its cell.
+  auto drawAt = [&](int x, int y, const QString& s) {
+    painter->drawText(QPoint(x, y + fm.ascent()), s);
+  };
+  if (box_.ShowItems()) {
+    const QString name = index.data(Qt::DisplayRole).toString();
+    int x = r / 2 - fm.horizontalAdvance(name) / 2;
+    const int y = std::max((b - t) / 2 + t - fm.height() / 2, 4);
+    if (box_.ShowIndex()) {
+      x = std::max(x, fm.horizontalAdvance(number) + 16);
+    } else {
+      x = std::max(x, 6);
+    }
+    const QRect clip = NameClip(rect, box_.ShowIndex());
+    painter->save();
+    painter->fillRect(clip, brush);
+    painter->setClipRect(clip, Qt::IntersectClip);
+    drawAt(x, y, name);
+    painter->restore();
+  }
+  if (box_.ShowIndex()) {
+    if (box_.ShowItems()) {
+      drawAt(l + 6, t + 6, number);
+    } else {
+      drawAt(r / 2 - fm.horizontalAdvance(number) / 2, (b - t) / 2 + t - fm.height() / 2, number);
+    }
+  }
+  if (option.state & QStyle::State_HasFocus) {
+    // The focus mark of the current item, inside the frame lines.
+    painter->setPen(QPen(text, 1, Qt::DotLine));
+    painter->drawRect(rect.adjusted(2, 2, -3, -3));
+  }
+  painter->restore();
+}
+
+}  // namespace controls
