@@ -1,6 +1,7 @@
 // The frame list box with 100,000 entries: opening a list file into it, select all, cut, paste,
 // and repainting after a page of scrolling, on whatever Qt platform is set (offscreen by
 // default). Pending events are processed after every line read, as the window does.
+// Usage: listbox_bench [ENTRIES]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,18 +31,26 @@ class QtEventServices : public platform::Services {
   bool OpenWithDefaultApp(const std::string&) override { return false; }
 };
 
-// The caption of the box's window, as the main window's caption is set while a list is read.
+// The caption of the box's window, as the main window's caption is set while a list is read:
+// on every line, or (throttled) at most every 40 ms and always for "Reelsmith" at the end. On X11
+// each title change is a round of property requests, which for 100,000 lines costs seconds.
 class WindowCaption : public platform::StatusText {
  public:
-  explicit WindowCaption(QWidget& w) : w_(w) {}
+  WindowCaption(QWidget& w, bool throttled) : w_(w), throttled_(throttled) { shown_.start(); }
   void SetCaption(const std::string& text) override {
+    text_ = text;
+    if (throttled_ && text != "Reelsmith" && shown_.elapsed() < 40) return;
     w_.setWindowTitle(QString::fromStdString(text));
+    shown_.restart();
   }
-  std::string Caption() const override { return w_.windowTitle().toStdString(); }
+  std::string Caption() const override { return text_; }
   void Repaint() override {}
 
  private:
   QWidget& w_;
+  bool throttled_;
+  std::string text_;
+  QElapsedTimer shown_;
 };
 
 double Ms(QElapsedTimer& t) {
@@ -78,20 +88,29 @@ int main(int argc, char** argv) {
   engine::TFrameList frames;
   frames.Sounds = false;
 
+  // Opens the list file into a new box, shown; the time to the repainted box.
+  auto openList = [&](bool throttled) {
+    frames.Clear();
+    QElapsedTimer t;
+    t.start();
+    auto box = std::make_unique<controls::TLBEdit>(frames);
+    box->BTNBorderWidth = 0;
+    box->resize(260, 720);
+    box->show();
+    WindowCaption caption(*box, throttled);
+    const bool read = engine::OpenListFile((dir / "all.lst").string(), frames, caption);
+    Settle(*box);
+    const double ms = Ms(t);
+    if (!read || frames.Count() != n) {
+      std::fprintf(stderr, "the list file read %d of %d entries\n", frames.Count(), n);
+      std::exit(1);
+    }
+    return std::make_pair(ms, std::move(box));
+  };
+  const double openEveryLine = openList(false).first;
+  auto [open, owned] = openList(true);
+  controls::TLBEdit& box = *owned;
   QElapsedTimer t;
-  t.start();
-  controls::TLBEdit box(frames);
-  box.BTNBorderWidth = 0;
-  box.resize(260, 720);
-  box.show();
-  WindowCaption caption(box);
-  const bool read = engine::OpenListFile((dir / "all.lst").string(), frames, caption);
-  Settle(box);
-  const double open = Ms(t);
-  if (!read || frames.Count() != n) {
-    std::fprintf(stderr, "the list file read %d of %d entries\n", frames.Count(), n);
-    return 1;
-  }
 
   t.restart();
   box.SelectAllItems();
@@ -127,7 +146,9 @@ int main(int argc, char** argv) {
   std::sort(pages.begin(), pages.end());
 
   std::printf("entries                       %d\n", n);
-  std::printf("open list file + show         %8.1f ms   (goal < 1000)\n", open);
+  std::printf("open list file + show         %8.1f ms   (goal < 1000; caption every 40 ms)\n",
+              open);
+  std::printf("  the same, caption every line %8.1f ms\n", openEveryLine);
   std::printf("select all                    %8.1f ms   (goal < 300)\n", selectAll);
   std::printf("cut all                       %8.1f ms   (goal < 300)\n", cut);
   std::printf("paste all                     %8.1f ms   (goal < 300)\n", paste);

@@ -1,5 +1,6 @@
 #include "app/batch_build.h"
 
+#include "engine/main_settings.h"
 #include "image/dib_object.h"
 #include "platform/avifile/save_options.h"
 #include "platform/services/console_services.h"
@@ -93,8 +94,13 @@ struct ConsoleProgress {
 
 // The extension is handed to the temporary files as they are made, so nothing at start-up can
 // put the default back over the settings' choice.
+// The settings record checks the extension, since it becomes part of every temporary name.
 TBatchState::TBatchState(const platform::Profile& profile)
-    : TempFiles(profile.ReadString("Application", "TempFileExt", ".BMP")) {
+    : TempFiles([&] {
+        engine::TMainSettings settings;
+        settings.Load(profile);
+        return settings.TempFileExt;
+      }()) {
   JPEG.Load(profile);
 }
 

@@ -1,6 +1,5 @@
 #include "controls/lbedit.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <algorithm>
@@ -63,13 +62,8 @@ int TLBEdit::ItemHeight() const {
 
 void TLBEdit::ItemHeightChanged() {
   // The uniform item size is measured again by a full layout.
-  QListView::reset();
-  scheduleDelayedItemsLayout();
-}
-
-void TLBEdit::changeEvent(QEvent* event) {
-  QListView::changeEvent(event);
-  if (event->type() == QEvent::FontChange) ItemHeightChanged();
+  doItemsLayout();
+  viewport()->update();
 }
 
 int TLBEdit::ItemIndex() const {
@@ -126,6 +120,7 @@ int TLBEdit::SelCount() const {
 }
 
 void TLBEdit::SelectBlock(int first, int last, int current) {
+  model_->Sync();  // a block of one appended waits like any single append
   selectionModel()->select(QItemSelection(model_->index(first), model_->index(last)),
                            QItemSelectionModel::Select);
   selectionModel()->setCurrentIndex(model_->index(current), QItemSelectionModel::NoUpdate);

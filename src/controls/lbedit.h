@@ -34,7 +34,8 @@ class TLBEdit : public QListView {
   void SetShowIndex(bool on);  // repaints
   int BTNBorderWidth = 2;      // pen width of the button frame; 0 draws one-pixel lines
   int ExtraHeight = 10;        // added to the height of "8" in the box's font for each item
-  // MeasureItem's height; after changing ExtraHeight on a shown box, call ItemHeightChanged.
+  // MeasureItem's height. A font change lays the items out anew by itself; after changing
+  // ExtraHeight on a shown box, call ItemHeightChanged.
   int ItemHeight() const;
   void ItemHeightChanged();
 
@@ -77,9 +78,6 @@ class TLBEdit : public QListView {
  signals:
   // Every change of the selection or of the current item, by the user or by an operation.
   void SelectionOrCurrentChanged();
-
- protected:
-  void changeEvent(QEvent* event) override;
 
  private:
   void Changed();  // the selection or the current item changed

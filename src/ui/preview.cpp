@@ -144,8 +144,12 @@ TPreview::TPreview(image::TDIBObject& display, TPreviewHost& host, QWidget* pare
   mrPanel1_->Hooks().OnResize = [this](QWidget*) { MRPanel1Resize(); };
   MRPanel1Resize();
 
-  // JPEG decoding reports in the frame label under the picture.
+  // JPEG decoding reports in NumberLabel.
   display_.StatusControl = numberLabel_;
+}
+
+TPreview::~TPreview() {
+  if (display_.StatusControl == numberLabel_) display_.StatusControl = nullptr;
 }
 
 void TPreview::MRPanel1Resize() {

@@ -48,6 +48,7 @@ int MakeButtonWidth(int barWidth, int spinWidth, int labelWidth, int borderWidth
 class TPreview : public controls::TMRPanel {
  public:
   TPreview(image::TDIBObject& display, TPreviewHost& host, QWidget* parent = nullptr);
+  ~TPreview() override;  // the display object may outlive the labels it reports in
 
   // From the main window: shows the current entry. From the Add Images window: shows file.
   void ShowPreview();

@@ -381,12 +381,17 @@ TEST_F(BatchBuild, QuantizedJpegDecodingIsNotedOncePerRun) {
 }
 
 // The batch mode's objects take the settings file's options as the main window does, and the
-// temporary files keep the file's extension through the start-up and the build.
+// temporary files keep the file's extension through the start-up and the build. Only the two
+// picture formats count: anything else would name files whose contents it does not describe.
 TEST(BatchState, TheSettingsFilesTempFileExtAndJpegOptionsSurviveStartUp) {
   struct Case {
     const char* written;
     const char* ext;
-  } cases[] = {{nullptr, ".BMP"}, {".JPG", ".JPG"}, {".jpg", ".jpg"}, {".PNG", ".PNG"}};
+  } cases[] = {{nullptr, ".BMP"},
+               {".JPG", ".JPG"},
+               {".jpg", ".jpg"},
+               {".PNG", ".BMP"},
+               {"/../x.sh", ".BMP"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ext);
     TempDir dir;

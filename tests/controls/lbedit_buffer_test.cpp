@@ -1,4 +1,5 @@
 // The frame list box's selection by mouse and keys, and its cut, copy and paste buffer.
+#include <QAction>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <functional>
@@ -153,6 +154,18 @@ TEST_F(BoxTest, BufferOperationsFollowTheirAlgorithms) {
        "b:20 a:10",
        {3, 4},
        4},
+      {"one item pasted at the end",
+       "abc",
+       {1},
+       [](TLBEdit& b) {
+         b.CopyItems();
+         b.UnselectAll();
+         b.PasteItems();
+       },
+       "a:10 b:20 c:30 b:20",
+       "b:20",
+       {3},
+       3},
       {"one copy pastes twice",
        "ab",
        {1},
@@ -303,4 +316,53 @@ TEST_F(BoxTest, ReorderingTheListDropsTheSelectionButKeepsTheScrollPosition) {
   EXPECT_EQ(box->SelCount(), 0);
   EXPECT_EQ(box->Model().rowCount(), 198);
   EXPECT_EQ(box->Model().index(0, 0).data().toString(), "a");
+}
+
+TEST_F(BoxTest, ItemHeightFollowsTheFontAndExtraHeightAndKeepsTheSelection) {
+  Make("abcdef");
+  Select({1, 4});
+  QFont font = box->font();
+  font.setPixelSize(20);
+  box->setFont(font);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ItemRect(1).height(), QFontMetrics(font).height() + 10);
+  box->ExtraHeight = 3;
+  box->ItemHeightChanged();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ItemRect(2).height(), QFontMetrics(font).height() + 3);
+  EXPECT_EQ(ItemRect(2).top(), 2 * (QFontMetrics(font).height() + 3));
+  EXPECT_EQ(box->SelectedIndices(), (std::vector<int>{1, 4}));
+  EXPECT_EQ(box->ItemIndex(), 4);
+}
+
+TEST(BoxKeys, TheWindowsShortcutsReachItsActionsWhileTheBoxHasFocus) {
+  engine::TFrameList list;
+  list.Sounds = false;
+  for (const char* n : {"a", "b", "c"}) list.AppendFrame(n);
+  QWidget window;
+  auto* box = new TLBEdit(list, &window);
+  box->resize(150, 150);
+  const QKeySequence keys[] = {
+      Qt::CTRL | Qt::Key_X,      Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_V,
+      Qt::CTRL | Qt::Key_B,      Qt::CTRL | Qt::Key_E, Qt::CTRL | Qt::Key_S,
+      Qt::CTRL | Qt::Key_Delete, Qt::CTRL | Qt::Key_T, Qt::Key_F4};
+  std::vector<std::string> fired;
+  for (const QKeySequence& k : keys) {
+    auto* action = new QAction(&window);
+    action->setShortcut(k);
+    window.addAction(action);
+    QObject::connect(action, &QAction::triggered,
+                     [&fired, k] { fired.push_back(k.toString().toStdString()); });
+  }
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  box->setFocus();
+  box->SetSelected(1, true);
+  std::vector<std::string> want;
+  for (const QKeySequence& k : keys) {
+    QTest::keySequence(box, k);
+    want.push_back(k.toString().toStdString());
+  }
+  EXPECT_EQ(fired, want);
+  EXPECT_EQ(list.Count(), 3);  // the box itself did nothing with them
 }

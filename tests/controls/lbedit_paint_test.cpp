@@ -30,8 +30,10 @@ class PaintTest : public BoxTest {
     b.setFont(font);
     b.setFocusPolicy(Qt::NoFocus);  // no focus mark over the items
     b.BTNBorderWidth = borderWidth;
+    b.ExtraHeight = extraHeight;
   }
   int borderWidth = 0;
+  int extraHeight = 10;
   QImage Grab() {
     QCoreApplication::processEvents();  // the box lays out changed items later
     return box->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -90,12 +92,12 @@ TEST_F(PaintTest, ItemsAreRaisedButtonsOfTheMeasuredHeight) {
 
 TEST_F(PaintTest, NumberInTheCornerAndNameCentredAndClipped) {
   const std::string longName(60, 'W');
-  Make("x", 200, 300);
+  extraHeight = 20;
+  Make("1", 200, 400);
   list.Insert(1, longName);
   for (int i = 2; i < 11; ++i) list.Append("y");
   list.FillFlipCounts();
   const QImage img = Grab();
-  img.save("/tmp/lbx/names.png");
   const QFontMetrics fm(box->font());
 
   // Item 0: "1" at (L+6, T+6), "x" centred in the box->
@@ -110,7 +112,10 @@ TEST_F(PaintTest, NumberInTheCornerAndNameCentredAndClipped) {
           kFace);
   ASSERT_FALSE(nameInk.isEmpty());
   EXPECT_NEAR(nameInk.center().x(), r.width() / 2, 2);
-  EXPECT_NEAR(nameInk.center().y(), r.center().y(), 3);
+  // The same glyph drawn with its cell at the top rule's y.
+  const int nameTop = r.top() + r.height() / 2 - fm.height() / 2;
+  EXPECT_EQ(nameInk.top() - nameTop, numberInk.top() - (r.top() + 6));
+  EXPECT_EQ(nameInk.height(), numberInk.height());
   EXPECT_TRUE(text.contains(nameInk));
 
   // Item 1: the long name starts right of the number, and is cut at R - 6 and inside T+4..B-4.
@@ -120,6 +125,7 @@ TEST_F(PaintTest, NumberInTheCornerAndNameCentredAndClipped) {
   const QRect longInk = Ink(img, clip, kFace, kFace);
   ASSERT_FALSE(longInk.isEmpty());
   EXPECT_LE(longInk.left(), L + 16 + fm.horizontalAdvance("2") + 2);
+  EXPECT_GE(longInk.left(), L + 16 + fm.horizontalAdvance("2") - 1);
   EXPECT_GE(longInk.right(), R - 9);  // reaches the clip edge
   for (int y = T + 1; y < B - 1; ++y)
     for (int x = R - 6; x < R - 1; ++x) EXPECT_EQ(img.pixelColor(x, y), kFace) << x << "," << y;

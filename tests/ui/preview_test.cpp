@@ -7,6 +7,7 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,21 +64,29 @@ std::vector<uint8_t> SolidBmp(int width, int height, uint16_t bits, uint32_t col
   return fixtures::MakeBmp(spec);
 }
 
-// Vertical stripes one pixel wide, a then b (24 bits).
-std::vector<uint8_t> StripedBmp(int width, int height, uint32_t a, uint32_t b) {
+// A 24-bit picture whose colour (0xRRGGBB) at x, y (top row 0) comes from color.
+std::vector<uint8_t> PatternBmp(int width, int height,
+                                const std::function<uint32_t(int x, int y)>& color) {
   fixtures::BmpSpec spec;
   spec.width = width;
   spec.height = height;
   const size_t stride = static_cast<size_t>((width * 24 + 31) / 32) * 4;
-  std::vector<uint8_t> row(stride, 0);
-  for (int x = 0; x < width; ++x) {
-    const uint32_t c = x % 2 ? b : a;
-    row[3 * x] = c & 0xFF;
-    row[3 * x + 1] = (c >> 8) & 0xFF;
-    row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+  spec.pixels.assign(stride * static_cast<size_t>(height), 0);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = spec.pixels.data() + stride * static_cast<size_t>(height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = color(x, y);
+      row[3 * x] = c & 0xFF;
+      row[3 * x + 1] = (c >> 8) & 0xFF;
+      row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+    }
   }
-  for (int y = 0; y < height; ++y) spec.pixels.insert(spec.pixels.end(), row.begin(), row.end());
   return fixtures::MakeBmp(spec);
+}
+
+// Vertical stripes one pixel wide, a then b.
+std::vector<uint8_t> StripedBmp(int width, int height, uint32_t a, uint32_t b) {
+  return PatternBmp(width, height, [a, b](int x, int) { return x % 2 ? b : a; });
 }
 
 bool IsBlack(QRgb p) {
@@ -268,6 +277,28 @@ TEST_F(PreviewTest, LabelsAndColourTextsByBitCount) {
   }
 }
 
+TEST_F(PreviewTest, TheLabelsAreWhiteBoldSerifCentredOnBlack) {
+  ShowEntry(Write("a.BMP", SolidBmp(100, 50, 24, kRed)));
+  preview->SetShowColorDisplay(true);
+  QApplication::processEvents();
+  const QImage whole = preview->grab().toImage();
+  for (desktop::TStatusLabel* label : {preview->NumberLabel(), preview->ColorLabel()}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_EQ(label->font().pixelSize(), 13);
+    EXPECT_TRUE(label->font().bold());
+    const QRect area = label->geometry();
+    QRect text;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QRgb p = whole.pixel(x, y);
+        ASSERT_EQ(qRed(p), qBlue(p)) << "white text on black only";
+        if (qRed(p) > 240 && qGreen(p) > 240) text |= QRect(x, y, 1, 1);
+      }
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_LE(std::abs((text.left() - area.left()) - (area.right() - text.right())), 3);
+  }
+}
+
 TEST_F(PreviewTest, JPEGPicturesFollowTheDecodingOptions) {
   const std::string bmp = Write("src.BMP", SolidBmp(64, 48, 24, kRed));
   const std::string jpeg = dir.File("photo.JPG");
@@ -333,6 +364,16 @@ TEST_F(PreviewTest, FilesThatAreNotPicturesOrMissingEmptyThePreview) {
   EXPECT_TRUE(services.Messages().empty());  // reported in the label only
 }
 
+TEST_F(PreviewTest, TheDisplayObjectOutlivesThePreviewSafely) {
+  EXPECT_EQ(display->StatusControl, preview->NumberLabel()) << "JPEG decoding reports there";
+  preview.reset();
+  EXPECT_EQ(display->StatusControl, nullptr);
+  const std::string bmp = Write("src.BMP", SolidBmp(8, 8, 24, kRed));
+  const std::string jpeg = dir.File("after.JPG");
+  ASSERT_TRUE(image::EncodeJPEGFile(bmp, jpeg, objects.jpeg.JPEGEncodeSettings));
+  EXPECT_TRUE(display->Load(jpeg));
+}
+
 TEST_F(PreviewTest, NothingHappensWithoutAnEntryToShow) {
   preview->ShowPreview();  // empty list
   EXPECT_EQ(preview->PreviewFileName(), "");
@@ -387,6 +428,33 @@ TEST_F(PreviewTest, FittingLargePicturesScalesThemDownCentredAndSmooth) {
 
   preview->SetFitLargeImages(false);
   EXPECT_EQ(PictureBox(Grab()), QRect(QPoint(106, 0), QSize(200, box.height())));
+}
+
+TEST_F(PreviewTest, AVeryLargePictureIsFittedWholeRowByRow) {
+  // Red above blue, large enough to be reduced in blocks, in bands of rows at once.
+  const int width = 3000, height = 2000;
+  const std::vector<uint8_t> both =
+      PatternBmp(width, height, [](int, int y) { return y < 1000 ? kRed : kBlue; });
+  preview->SetFitLargeImages(true);
+  ShowEntry(Write("huge.BMP", both));
+  ASSERT_EQ(display->Image.Width, width);
+  ASSERT_EQ(display->Image.Height, height);
+  const QImage shot = Grab();
+  const QRect seen = PictureBox(shot);
+  const QSize box = preview->PaintBox()->size();
+  EXPECT_TRUE(seen.width() == box.width() || seen.height() == box.height());
+  EXPECT_NEAR(seen.width() * 2.0, seen.height() * 3.0, 3.0);
+  // Every row is there: red down to the middle, blue below, one blended row at most.
+  int blended = 0;
+  for (int y = seen.top(); y <= seen.bottom(); ++y) {
+    const QRgb p = shot.pixel(seen.center().x(), y);
+    const bool upper = y < seen.top() + seen.height() / 2;
+    if (p == qRgb(255, 0, 0) && upper) continue;
+    if (p == qRgb(0, 0, 255) && !upper) continue;
+    ++blended;
+    EXPECT_LE(std::abs(y - (seen.top() + seen.height() / 2)), 1) << y;
+  }
+  EXPECT_LE(blended, 2);
 }
 
 TEST_F(PreviewTest, DisplayOptionsShowAndHideTheLabelsAndTheBar) {
