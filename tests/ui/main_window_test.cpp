@@ -87,18 +87,19 @@ class MainWindow : public ::testing::Test {
     look();
     menu->close();
   }
-  void Drop(const std::vector<std::string>& paths) {
+  void Drop(const std::vector<std::string>& paths, QWidget* target = nullptr) {
+    if (!target) target = window.get();
     QMimeData data;
     QList<QUrl> urls;
     for (const std::string& p : paths)
       urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
     data.setUrls(urls);
-    const QPoint at = window->rect().center();
+    const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return;
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.get(), &drop);
+    QApplication::sendEvent(target, &drop);
   }
   void TypeFlips(const QString& text) {
     QLineEdit* edit = window->FlipSpin->findChild<QLineEdit*>();
@@ -376,6 +377,25 @@ TEST_F(MainWindow, DropsAddImagesReadListFilesAndPassOverTheRest) {
   EXPECT_EQ(window->FrameList().Count(), 5);
   EXPECT_EQ(scripted.Count("beep"), 3);
   EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 1, 1, 1, 1}));
+
+  // Either side of the window takes drops; while busy neither does.
+  Drop(Files({"t.bmp"}), window->ListPanel);
+  Drop(Files({"u.bmp"}), window->DPanel);
+  EXPECT_EQ(window->FrameList().Count(), 7);
+  window->SetBusy(true);
+  Drop(Files({"v.bmp"}), window->DPanel);
+  Drop(Files({"w.bmp"}));
+  window->SetBusy(false);
+  EXPECT_EQ(Names().back(), "u.bmp");
+}
+
+TEST_F(MainWindow, AnUnwritableSettingsFileIsReported) {
+  window.reset();
+  std::filesystem::create_directory(SettingsFile());  // a folder cannot be replaced by a file
+  Open();
+  ASSERT_TRUE(window->close());
+  ASSERT_FALSE(scripted.Messages().empty());
+  EXPECT_EQ(scripted.Messages()[0], "Unable to write to " + SettingsFile());
 }
 
 TEST_F(MainWindow, BusyStateRefusesCloseAndKeysUntilItEnds) {
