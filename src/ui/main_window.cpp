@@ -366,11 +366,14 @@ void TAVIListWnd::FlipSpinChange() {
   if (!number) value = FlipSpin->minimum();
   value = std::clamp(value, FlipSpin->minimum(), FlipSpin->maximum());
   const std::vector<int> selected = LBEdit1->SelectedIndices();
-  frameList_.FillFlipCounts();
+  const int counts = frameList_.Counts().Count();  // one per entry once additions are done
+  auto store = [this, counts, value](int index) {
+    if (index < counts) frameList_.SetCount(index, value);
+  };
   if (selected.size() == 1) {
-    frameList_.SetCount(current, value);
+    store(current);
   } else {
-    for (int index : selected) frameList_.SetCount(index, value);
+    for (int index : selected) store(index);
   }
 }
 

@@ -355,6 +355,7 @@ TEST_F(MainWindow, FlipBoxStoresAtTheSelectedEntries) {
   TypeFlips("7");
   TypeFlips("");
   EXPECT_EQ(Counts().back(), 1);
+  EXPECT_EQ(scripted.Count("beep"), 0);  // setting counts adds nothing to acknowledge
 }
 
 TEST_F(MainWindow, DropsAddImagesReadListFilesAndPassOverTheRest) {
