@@ -429,7 +429,6 @@ void TAVIListWnd::SaveSettings() {
   settings_.LastSaveName = dialogs_.LastSaveName;
   settings_.TempFileExt = tempFiles_.TempFileExt;
   settings_.Save(profile_);
-  settingsSaved_ = true;
 }
 
 bool TAVIListWnd::CloseQuery() {

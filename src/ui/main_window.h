@@ -94,7 +94,6 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   engine::TBuildProgress& BuildProgress() { return *progress_; }
   THints& Hints() { return *hints_; }
   TMenuShortcuts& Shortcuts() { return *shortcuts_; }
-  bool SettingsSaved() const { return settingsSaved_; }
 
   // TPreviewHost
   int EntryCount() const override;
@@ -252,7 +251,6 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   bool writingFlipBox_ = false;
   bool shownOnce_ = false;
   bool closed_ = false;
-  bool settingsSaved_ = false;
 };
 
 }  // namespace ui
