@@ -201,11 +201,18 @@ TEST_F(MainWindow, LayoutFontsAndHints) {
   EXPECT_EQ(window->SpinDown->toolTip(), "This Cycles Though the Images ( in the list above)");
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
 
-  // Show Hints off: a hint request is eaten.
-  window->Hints().SetEnabled(false);
+  // Show Hints off (through the Options menu): a hint request is eaten.
+  window->OptionsMenu->ShowHintsMenu->trigger();
+  EXPECT_FALSE(window->Hints().Enabled());
   QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), window->FlipSpin->mapToGlobal(QPoint(5, 5)));
   EXPECT_TRUE(QApplication::sendEvent(window->FlipSpin, &help));
   EXPECT_FALSE(QToolTip::isVisible());
+
+  // "Put frame list to the left" off: the list moves to the right, its bevel with it.
+  window->OptionsMenu->FrameListLeftMenu->trigger();
+  EXPECT_EQ(window->ListPanel->geometry().right(), window->centralWidget()->width() - 1);
+  EXPECT_EQ(window->DPanel->x(), 0);
+  EXPECT_EQ(window->ListPanel->BevelSides(), unsigned(controls::sdLeft | controls::sdTop));
 }
 
 TEST_F(MainWindow, ListKeysCutCopyPasteAndDeleteCarryCounts) {
