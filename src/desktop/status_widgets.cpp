@@ -28,18 +28,41 @@ void TStatusLabel::Repaint() {
   repaint();
 }
 
+TWindowCaption::TWindowCaption(QWidget* window)
+    : window_(window), timer_(std::make_unique<QTimer>()) {
+  timer_->setSingleShot(true);
+  QObject::connect(timer_.get(), &QTimer::timeout, [this] { Show(); });
+}
+
+TWindowCaption::~TWindowCaption() = default;
+
 void TWindowCaption::SetCaption(const std::string& text) {
   if (!window_) return;
-  window_->setWindowTitle(QString::fromStdString(text).replace(kMarker, kShownMarker));
+  pending_ = QString::fromStdString(text);
+  const auto since = std::chrono::steady_clock::now() - shown_;
+  if (since >= kMinInterval) {
+    Show();
+  } else if (!timer_->isActive()) {
+    timer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(kMinInterval - since));
+  }
 }
 
 std::string TWindowCaption::Caption() const {
   if (!window_) return {};
+  if (pending_) return pending_->toStdString();
   return window_->windowTitle().replace(kShownMarker, kMarker).toStdString();
 }
 
 void TWindowCaption::Repaint() {
-  // The title bar belongs to the window manager, which shows a new title as soon as it is set.
+  if (pending_) Show();
+}
+
+void TWindowCaption::Show() {
+  timer_->stop();
+  if (!pending_) return;
+  if (window_) window_->setWindowTitle(QString(*pending_).replace(kMarker, kShownMarker));
+  pending_.reset();
+  shown_ = std::chrono::steady_clock::now();
 }
 
 TGauge::TGauge(QWidget* parent) : QProgressBar(parent) {

@@ -4,6 +4,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/services/services.h"
@@ -20,16 +24,27 @@ class TStatusLabel : public QLabel, public platform::StatusText {
 };
 
 // A window's title bar as a status text (the main window's caption while a list file is read).
-// The text is shown as given: Qt's "[*]" modified marker is not read into it.
+// The text is shown as given: Qt's "[*]" modified marker is not read into it. A title is a
+// round trip to the X server and the window manager, so a burst of captions (one per line of a
+// long list file) reaches the title bar at most every kMinInterval; the last one always arrives,
+// Caption() is always the last one set, and Repaint() shows it at once.
 class TWindowCaption : public platform::StatusText {
  public:
-  explicit TWindowCaption(QWidget* window) : window_(window) {}
+  static constexpr std::chrono::milliseconds kMinInterval{40};
+
+  explicit TWindowCaption(QWidget* window);
+  ~TWindowCaption() override;
   void SetCaption(const std::string& text) override;
   std::string Caption() const override;
   void Repaint() override;
 
  private:
+  void Show();
+
   QPointer<QWidget> window_;
+  std::optional<QString> pending_;
+  std::chrono::steady_clock::time_point shown_{};
+  std::unique_ptr<QTimer> timer_;
 };
 
 class TGauge : public QProgressBar, public platform::Gauge {

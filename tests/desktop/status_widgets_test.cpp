@@ -90,3 +90,22 @@ TEST(GaugeTest, VisibilityIsTheGaugesOwnInsideAHiddenPanel) {
 }
 
 }  // namespace
+
+// A long list file sets a caption per line: the title bar gets a few of them, the last for sure,
+// while the caption read back is always the latest.
+TEST(WindowCaptionTest, ABurstOfCaptionsReachesTheTitleBarThrottledAndEndsOnTheLast) {
+  QWidget window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  desktop::TWindowCaption caption(&window);
+  int titles = 0;
+  QObject::connect(&window, &QWidget::windowTitleChanged, [&titles] { ++titles; });
+  for (int i = 0; i < 2000; ++i) {
+    caption.SetCaption("Adding " + std::to_string(i));
+    ASSERT_EQ(caption.Caption(), "Adding " + std::to_string(i));
+  }
+  caption.SetCaption("Reelsmith");
+  EXPECT_LE(titles, 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == "Reelsmith"; }, 1000));
+  EXPECT_EQ(caption.Caption(), "Reelsmith");
+}
