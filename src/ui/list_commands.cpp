@@ -76,8 +76,9 @@ void TAVIListWnd::OpenFileList() {
 }
 
 bool TAVIListWnd::ReadListFile(const std::string& path) {
-  desktop::TWindowCaption caption(this);
-  return engine::OpenListFile(path, frameList_, caption);
+  const bool read = engine::OpenListFile(path, frameList_, *caption_);
+  caption_->Repaint();  // the reading is over: its last caption now, not a moment later
+  return read;
 }
 
 void TAVIListWnd::SaveFileList() {

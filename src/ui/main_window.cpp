@@ -66,6 +66,7 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
   DPanel->setToolTip(kPreviewHint);
   display_->StatusControl = DPanel->NumberLabel();
   imageCommands_ = std::make_unique<TImageCommands>(*DPanel, dialogs_, *this);
+  caption_ = std::make_unique<desktop::TWindowCaption>(this);
   BuildBuildPanel();
   BuildMenus();
   BuildPopupMenus();

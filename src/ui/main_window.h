@@ -243,6 +243,9 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   std::unique_ptr<engine::TBuildProgress> progress_;
   std::unique_ptr<platform::Window> dialogOwner_;
   std::unique_ptr<TImageCommands> imageCommands_;
+  // The title bar as the list reader's status text; it outlives each reading, so that the last
+  // of a burst of captions still arrives.
+  std::unique_ptr<desktop::TWindowCaption> caption_;
   THints* hints_ = nullptr;
   TMenuShortcuts* shortcuts_ = nullptr;
   QWidget* client_ = nullptr;

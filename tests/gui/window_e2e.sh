@@ -71,8 +71,8 @@ mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" TMPDIR="$work"
 "$exe" >"$work/out.log" 2>&1 &
 app_pid=$!
-wait_for "xdotool search --name '^Reelsmith\$'" 100 || fail "no window: $(cat "$work/out.log")"
-wid=$(xdotool search --name '^Reelsmith$' | head -n 1)
+wait_for "xdotool search --onlyvisible --name '^Reelsmith\$'" 100 || fail "no window: $(cat "$work/out.log")"
+wid=$(xdotool search --onlyvisible --name '^Reelsmith$' | head -n 1)
 xdotool windowfocus --sync "$wid"
 sleep 0.3
 shot started
@@ -81,14 +81,14 @@ shot started
 xdotool key --window "$wid" alt+p
 sleep 0.3
 xdotool key o
-wait_for "xdotool search --name 'Open File List'" 50 || fail "no open dialog"
-dialog=$(xdotool search --name 'Open File List' | head -n 1)
+wait_for "xdotool search --onlyvisible --name 'Open File List'" 50 || fail "no open dialog"
+dialog=$(xdotool search --onlyvisible --name 'Open File List' | head -n 1)
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
 shot dialog
 xdotool type --delay 5 "$list"
 xdotool key Return
-wait_for "! xdotool search --name 'Open File List'" 50 || fail "the dialog stayed open"
+wait_for "! xdotool search --onlyvisible --name 'Open File List'" 50 || fail "the dialog stayed open"
 sleep 0.5
 xdotool windowfocus --sync "$wid"
 
@@ -121,8 +121,8 @@ shot counts
 xdotool key --window "$wid" alt+p
 sleep 0.3
 xdotool key s
-wait_for "xdotool search --name 'Save File Names'" 50 || fail "no save dialog"
-dialog=$(xdotool search --name 'Save File Names' | head -n 1)
+wait_for "xdotool search --onlyvisible --name 'Save File Names'" 50 || fail "no save dialog"
+dialog=$(xdotool search --onlyvisible --name 'Save File Names' | head -n 1)
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
 xdotool type --delay 5 "$work/out.lst"
@@ -150,15 +150,15 @@ done
 # A file manager's start: the list file as the only parameter opens the window with it read.
 "$exe" "$list" >"$work/out2.log" 2>&1 &
 app_pid=$!
-wait_for "xdotool search --name '^Reelsmith\$'" 100 || fail "no window for the list: $(cat "$work/out2.log")"
-wid=$(xdotool search --name '^Reelsmith$' | head -n 1)
+wait_for "xdotool search --onlyvisible --name '^Reelsmith\$'" 100 || fail "no window for the list: $(cat "$work/out2.log")"
+wid=$(xdotool search --onlyvisible --name '^Reelsmith$' | head -n 1)
 xdotool windowfocus --sync "$wid"
 sleep 0.5
 xdotool key --window "$wid" alt+p
 sleep 0.3
 xdotool key s
-wait_for "xdotool search --name 'Save File Names'" 50 || fail "no save dialog (list not read?)"
-dialog=$(xdotool search --name 'Save File Names' | head -n 1)
+wait_for "xdotool search --onlyvisible --name 'Save File Names'" 50 || fail "no save dialog (list not read?)"
+dialog=$(xdotool search --onlyvisible --name 'Save File Names' | head -n 1)
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
 xdotool type --delay 5 "$work/again.lst"
