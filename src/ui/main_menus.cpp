@@ -335,16 +335,18 @@ void TAVIListWnd::ImageMenuOpening() {
   const bool bitmap = clip && clip->hasImage();
   const bool selection = LBEdit1->SelCount() > 0 && current >= 0;
 
-  PrintAllMenu->menuAction()->setEnabled(count > 0);
+  // The print jobs are not in this version: their items keep their captions but stay disabled.
+  constexpr bool kPrinting = false;
+  PrintAllMenu->menuAction()->setEnabled(kPrinting && count > 0);
   for (QAction* paste :
        {PasteAtBeginningMenu, PasteAtEndMenu, GetSaveTempAdd, GetSaveAdd, GetSaveIntoAdd}) {
     paste->setEnabled(bitmap);
   }
   SpawnMenu->setEnabled(selection);
   SaveImageUpdateLinkMenu->setEnabled(selection);
-  for (QAction* single : {CopyImageMenu, SaveImageMenu, PrintScreenSizeMenu, PrintToFitMenu}) {
-    single->setEnabled(image);
-  }
+  for (QAction* single : {CopyImageMenu, SaveImageMenu}) single->setEnabled(image);
+  for (QAction* print : {PrintScreenSizeMenu, PrintToFitMenu})
+    print->setEnabled(kPrinting && image);
   SaveImageMenu->setText(QString("Save Image #%1").arg(c));
   SaveImageUpdateLinkMenu->setText(QString("Save Image #%1 + Update Link.").arg(c));
   const QString file = QString::fromStdString(FileNamePart(DPanel->PreviewFileName()));

@@ -329,7 +329,10 @@ TEST_F(MainWindow, OpeningAMenuSetsItsEnablingAndCaptions) {
     EXPECT_EQ(window->SaveImageMenu->text(), "Save Image #2");
     EXPECT_EQ(window->SaveImageUpdateLinkMenu->text(), "Save Image #2 + Update Link.");
     EXPECT_TRUE(window->SpawnMenu->isEnabled());
-    EXPECT_TRUE(window->PrintAllMenu->menuAction()->isEnabled());
+    // No print jobs yet: their items stay disabled whatever the list holds.
+    EXPECT_FALSE(window->PrintAllMenu->menuAction()->isEnabled());
+    EXPECT_FALSE(window->PrintScreenSizeMenu->isEnabled());
+    EXPECT_FALSE(window->PrintToFitMenu->isEnabled());
   });
   Click(2, Qt::ControlModifier);
   WhileOpen(window->ListMenu, [&] {
