@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "desktop/fitted_label.h"
 #include "desktop/fonts.h"
 #include "platform/avifile/avifile.h"
 
@@ -168,8 +169,7 @@ void TAVIListWnd::BuildListPanel() {
   }
   column->addWidget(SpinButton1);
 
-  FrameLabel = new QLabel("Frame Duration:", ListPanel);
-  FrameLabel->setFont(desktop::BoldSerif(12));
+  FrameLabel = new desktop::TFittedLabel("Frame Duration:", desktop::BoldSerif(12), ListPanel);
   column->addWidget(FrameLabel);
 
   FlipSpin = new QSpinBox(ListPanel);
@@ -249,7 +249,7 @@ void TAVIListWnd::ShowFlipCount(int32_t count) {
   writingFlipBox_ = false;
 }
 void TAVIListWnd::SetFrameLabel(const std::string& text) {
-  FrameLabel->setText(QString::fromStdString(text));
+  FrameLabel->SetFittedText(QString::fromStdString(text));
 }
 
 int TAVIListWnd::SelectedCount() const {

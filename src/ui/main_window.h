@@ -19,6 +19,7 @@
 #include "controls/lbedit.h"
 #include "controls/mr_panel.h"
 #include "desktop/file_dialogs.h"
+#include "desktop/fitted_label.h"
 #include "desktop/qt_services.h"
 #include "desktop/status_widgets.h"
 #include "desktop/window.h"
@@ -113,7 +114,7 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   QWidget* SpinButton1 = nullptr;
   QToolButton* SpinUp = nullptr;
   QToolButton* SpinDown = nullptr;
-  QLabel* FrameLabel = nullptr;
+  desktop::TFittedLabel* FrameLabel = nullptr;
   QSpinBox* FlipSpin = nullptr;
   TPreview* DPanel = nullptr;
   QFrame* BuildPanel = nullptr;

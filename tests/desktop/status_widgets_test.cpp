@@ -1,8 +1,12 @@
 #include "desktop/status_widgets.h"
 
+#include "desktop/fitted_label.h"
+#include "desktop/fonts.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 #include <QWindow>
 #include <memory>
@@ -108,4 +112,28 @@ TEST(WindowCaptionTest, ABurstOfCaptionsReachesTheTitleBarThrottledAndEndsOnTheL
   EXPECT_LE(titles, 3);
   EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == "Reelsmith"; }, 1000));
   EXPECT_EQ(caption.Caption(), "Reelsmith");
+}
+
+// A caption wider than its label gets a smaller face until it fits, and the full size again when
+// there is room; a short caption keeps the full size.
+TEST(FittedLabelTest, ATextTooWideShrinksItsFontToFitAndGrowsBackWithRoom) {
+  QWidget panel;
+  desktop::TFittedLabel label("Frame Duration:", desktop::BoldSerif(12), &panel);
+  label.setGeometry(0, 0, 40, 20);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const auto fits = [&] {
+    return QFontMetrics(label.font()).horizontalAdvance(label.text()) <= label.width();
+  };
+  EXPECT_TRUE(fits() || label.font().pixelSize() == desktop::TFittedLabel::kMinPixelSize);
+  EXPECT_LT(label.font().pixelSize(), 12);
+  label.resize(400, 20);
+  EXPECT_EQ(label.font().pixelSize(), 12);
+  const int full = QFontMetrics(desktop::BoldSerif(12)).horizontalAdvance("Frame Duration:");
+  label.resize(full * 3 / 4, 20);
+  EXPECT_TRUE(fits());
+  EXPECT_LT(label.font().pixelSize(), 12);
+  label.SetFittedText("#1 Flips:");
+  EXPECT_EQ(label.font().pixelSize(), 12);
+  EXPECT_TRUE(label.font().bold());
 }

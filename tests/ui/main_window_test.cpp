@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -188,7 +189,10 @@ TEST_F(MainWindow, LayoutFontsAndHints) {
   EXPECT_EQ(window->SpinButton1->height(), 32);
   EXPECT_EQ(window->LBEdit1->font().pixelSize(), 12);
   EXPECT_TRUE(window->LBEdit1->font().bold());
-  EXPECT_EQ(window->FrameLabel->font().pixelSize(), 12);
+  // 12 pixels, or smaller where the installed face would cut the caption off.
+  EXPECT_EQ(window->FrameLabel->FullPixelSize(), 12);
+  EXPECT_LE(QFontMetrics(window->FrameLabel->font()).horizontalAdvance(window->FrameLabel->text()),
+            window->FrameLabel->contentsRect().width());
   EXPECT_EQ(window->FrameLabel->font().styleHint(), QFont::Serif);
   EXPECT_FALSE(window->BuildPanel->isVisible());
   EXPECT_TRUE(window->LBEdit1->toolTip().startsWith("To add an image go to the \"Project\" menu"));
