@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/lbedit.h"
+#include "desktop/status_widgets.h"
 #include "engine/frame_list.h"
 #include "engine/list_files.h"
 #include "platform/services/services.h"
@@ -31,26 +32,21 @@ class QtEventServices : public platform::Services {
   bool OpenWithDefaultApp(const std::string&) override { return false; }
 };
 
-// The caption of the box's window, as the main window's caption is set while a list is read:
-// on every line, or (throttled) at most every 40 ms and always for "Reelsmith" at the end. On X11
+// A caption set on every line, as the window's title was before it held bursts back: on X11
 // each title change is a round of property requests, which for 100,000 lines costs seconds.
-class WindowCaption : public platform::StatusText {
+class EveryLineCaption : public platform::StatusText {
  public:
-  WindowCaption(QWidget& w, bool throttled) : w_(w), throttled_(throttled) { shown_.start(); }
+  explicit EveryLineCaption(QWidget& w) : w_(w) {}
   void SetCaption(const std::string& text) override {
     text_ = text;
-    if (throttled_ && text != "Reelsmith" && shown_.elapsed() < 40) return;
     w_.setWindowTitle(QString::fromStdString(text));
-    shown_.restart();
   }
   std::string Caption() const override { return text_; }
   void Repaint() override {}
 
  private:
   QWidget& w_;
-  bool throttled_;
   std::string text_;
-  QElapsedTimer shown_;
 };
 
 double Ms(QElapsedTimer& t) {
@@ -97,8 +93,13 @@ int main(int argc, char** argv) {
     box->BTNBorderWidth = 0;
     box->resize(260, 720);
     box->show();
-    WindowCaption caption(*box, throttled);
+    // The window's own caption, which holds bursts back, or one that shows every line.
+    desktop::TWindowCaption windowCaption(box.get());
+    EveryLineCaption everyLine(*box);
+    platform::StatusText& caption =
+        throttled ? static_cast<platform::StatusText&>(windowCaption) : everyLine;
     const bool read = engine::OpenListFile((dir / "all.lst").string(), frames, caption);
+    caption.Repaint();  // the window shows the last caption as soon as the reading ends
     Settle(*box);
     const double ms = Ms(t);
     if (!read || frames.Count() != n) {
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   std::sort(pages.begin(), pages.end());
 
   std::printf("entries                       %d\n", n);
-  std::printf("open list file + show         %8.1f ms   (goal < 1000; caption every 40 ms)\n",
+  std::printf("open list file + show         %8.1f ms   (goal < 1000; the window's caption)\n",
               open);
   std::printf("  the same, caption every line %8.1f ms\n", openEveryLine);
   std::printf("select all                    %8.1f ms   (goal < 300)\n", selectAll);
