@@ -16,8 +16,7 @@ ffmpeg -v error -f lavfi -i testsrc2=size=4000x3000,noise=alls=6:allf=t -frames:
 ls -l "$work"/*.JPG | awk '{ print $5, $NF }'
 "$build/bench/preview_bench" "$work/photo.JPG" "${1:-15}"
 "$build/bench/preview_bench" "$work/noisy.JPG" "${1:-15}"
-# For comparison: the same with glibc keeping freed large blocks for reuse instead of giving
-# them back, so a decode does not fault in fresh pages for its 36 MB buffers.
-echo "-- with freed large blocks kept by malloc (GLIBC_TUNABLES), for comparison"
-GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967295:glibc.malloc.trim_threshold=4294967295 \
-  "$build/bench/preview_bench" "$work/noisy.JPG" "${1:-15}"
+# For comparison: the same with glibc's default treatment of large blocks, which maps fresh
+# pages for every picture instead of reusing the last picture's.
+echo "-- with glibc's default large-block handling, for comparison"
+PREVIEW_BENCH_DEFAULT_MALLOC=1 "$build/bench/preview_bench" "$work/noisy.JPG" "${1:-15}"

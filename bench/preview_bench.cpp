@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/allocator.h"
 #include "image/dib_object.h"
 #include "platform/services/services.h"
 #include "ui/picture_scaling.h"
@@ -67,6 +68,10 @@ class QtView : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the window program starts, unless the run compares without it.
+  if (qEnvironmentVariableIsEmpty("PREVIEW_BENCH_DEFAULT_MALLOC")) {
+    desktop::KeepPictureBuffersForReuse();
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   if (argc < 2) {

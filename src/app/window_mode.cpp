@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/batch.h"
+#include "desktop/allocator.h"
 #include "image/dib_object.h"
 #include "ui/main_window.h"
 
@@ -92,6 +93,7 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
                  "window.\n");
     return 1;
   }
+  desktop::KeepPictureBuffersForReuse();
   previousHandler = qInstallMessageHandler(StartupMessages);
   QApplication application(argc, argv);
   qInstallMessageHandler(previousHandler);
