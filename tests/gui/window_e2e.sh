@@ -67,6 +67,34 @@ done
 list="$work/in.lst"
 printf '%s\r\n' "$work/pics/c.bmp" "$work/pics/gone.bmp" "$work/pics/a.bmp" "$work/pics/b.bmp" >"$list"
 
+# Runs an item of the Project menu by its mnemonic KEY, waits for the dialog titled TITLE and
+# types NAME into its name field. An optional SHOT names a screenshot of the open dialog.
+project_dialog() {
+  xdotool windowfocus --sync "$wid"
+  xdotool key --window "$wid" alt+p
+  sleep 0.3
+  xdotool key "$1"
+  wait_for "xdotool search --onlyvisible --name '$2'" 50 || fail "no dialog '$2'"
+  dialog=$(xdotool search --onlyvisible --name "$2" | head -n 1)
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.3
+  [ -n "${4:-}" ] && shot "$4"
+  xdotool type --delay 5 "$3"
+  xdotool key Return
+}
+
+# Project menu, "Exit Reelsmith": the program must end by itself with status 0.
+project_exit() {
+  xdotool windowfocus --sync "$wid"
+  xdotool key --window "$wid" alt+p
+  sleep 0.3
+  [ -n "${1:-}" ] && shot "$1"
+  xdotool key x
+  wait_for "! kill -0 $app_pid" 100 || fail "the program did not end"
+  wait "$app_pid" || fail "the program ended with status $?"
+  app_pid=""
+}
+
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" TMPDIR="$work"
 "$exe" >"$work/out.log" 2>&1 &
@@ -78,16 +106,7 @@ sleep 0.3
 shot started
 
 # Project menu, "Open file list", the path typed into the dialog's name field.
-xdotool key --window "$wid" alt+p
-sleep 0.3
-xdotool key o
-wait_for "xdotool search --onlyvisible --name 'Open File List'" 50 || fail "no open dialog"
-dialog=$(xdotool search --onlyvisible --name 'Open File List' | head -n 1)
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-shot dialog
-xdotool type --delay 5 "$list"
-xdotool key Return
+project_dialog o 'Open File List' "$list" dialog
 wait_for "! xdotool search --onlyvisible --name 'Open File List'" 50 || fail "the dialog stayed open"
 sleep 0.5
 xdotool windowfocus --sync "$wid"
@@ -118,26 +137,10 @@ sleep 0.3
 shot counts
 
 # Project menu, "Save file list", a name typed.
-xdotool key --window "$wid" alt+p
-sleep 0.3
-xdotool key s
-wait_for "xdotool search --onlyvisible --name 'Save File Names'" 50 || fail "no save dialog"
-dialog=$(xdotool search --onlyvisible --name 'Save File Names' | head -n 1)
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 5 "$work/out.lst"
-xdotool key Return
+project_dialog s 'Save File Names' "$work/out.lst"
 wait_for "test -s '$work/out.lst'" 50 || fail "the list was not saved"
 
-# Project menu, "Exit Reelsmith".
-xdotool windowfocus --sync "$wid"
-xdotool key --window "$wid" alt+p
-sleep 0.3
-shot menu
-xdotool key x
-wait_for "! kill -0 $app_pid" 100 || fail "the program did not end"
-wait "$app_pid" || fail "the program ended with status $?"
-app_pid=""
+project_exit menu
 
 ini="$work/config/Reelsmith.ini"
 [ -f "$ini" ] || fail "no settings file written"
@@ -154,22 +157,9 @@ wait_for "xdotool search --onlyvisible --name '^Reelsmith\$'" 100 || fail "no wi
 wid=$(xdotool search --onlyvisible --name '^Reelsmith$' | head -n 1)
 xdotool windowfocus --sync "$wid"
 sleep 0.5
-xdotool key --window "$wid" alt+p
-sleep 0.3
-xdotool key s
-wait_for "xdotool search --onlyvisible --name 'Save File Names'" 50 || fail "no save dialog (list not read?)"
-dialog=$(xdotool search --onlyvisible --name 'Save File Names' | head -n 1)
-xdotool windowfocus --sync "$dialog"
-sleep 0.3
-xdotool type --delay 5 "$work/again.lst"
-xdotool key Return
+# Save file list is enabled only with entries: a dialog shows the list was read.
+project_dialog s 'Save File Names' "$work/again.lst"
 wait_for "test -s '$work/again.lst'" 50 || fail "the started list was not saved"
 [ "$(cat "$work/again.lst")" = "$expected" ] || fail "started list: $(cat "$work/again.lst")"
-xdotool windowfocus --sync "$wid"
-xdotool key --window "$wid" alt+p
-sleep 0.3
-xdotool key x
-wait_for "! kill -0 $app_pid" 100 || fail "the program did not end"
-wait "$app_pid" || fail "the program ended with status $?"
-app_pid=""
+project_exit
 echo "window e2e: list opened and saved, settings written, a list given as parameter read"
