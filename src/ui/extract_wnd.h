@@ -20,6 +20,8 @@ namespace ui {
 // A round gauge: the back colour disc, filled clockwise from twelve o'clock with the fore colour
 // as the percentage grows, the percentage written in the middle.
 class TPieGauge : public QWidget, public platform::Gauge {
+  Q_OBJECT
+
  public:
   explicit TPieGauge(QWidget* parent = nullptr);
   // Values outside 0..100 are held to the nearer end; a change repaints at once.
@@ -42,6 +44,8 @@ class TPieGauge : public QWidget, public platform::Gauge {
 };
 
 class TExtractWnd : public QWidget {
+  Q_OBJECT
+
  public:
   // A window owned by owner; the frames are saved under names from tempFiles, ".JPG" ones with
   // the options jpeg holds.
