@@ -24,6 +24,26 @@ constexpr int kGaugeHeight = 112;
 constexpr int kBottomTop = kGaugeTop + kGaugeHeight + 6;  // the bottom row: labels and "X"
 constexpr int kCancelSize = 40;
 
+// The file label: a path wider than the window loses its middle, so the folder's start and the
+// file's name stay in view; the whole text is its hint.
+class TFileLabel : public desktop::TStatusLabel {
+ public:
+  using TStatusLabel::TStatusLabel;
+  void SetCaption(const std::string& text) override {
+    TStatusLabel::SetCaption(text);
+    setToolTip(this->text());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect area = contentsRect();
+    painter.drawText(area, int(alignment()),
+                     fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+  }
+};
+
 }  // namespace
 
 // ---- the pie gauge ----
@@ -84,7 +104,7 @@ TExtractWnd::TExtractWnd(QWidget* owner, image::TTempFiles& tempFiles,
   MRPanel1->SetBevelOuter(controls::TPanelBevel::bvRaised);
   MRPanel1->SetBevelWidth(2);
   const int inner = kWidth - 2 * kMargin;
-  Label3 = new desktop::TStatusLabel(MRPanel1);
+  Label3 = new TFileLabel(MRPanel1);
   Label3->setGeometry(kMargin, kMargin, inner, kLabelHeight);
   Label3->setAlignment(Qt::AlignCenter);
   Label3->SetCaption("File: Opening ...");
