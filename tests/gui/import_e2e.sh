@@ -49,14 +49,15 @@ wait_for() {
   done
 }
 
-# A free display number: no lock file and no socket.
-d=90
-while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
-export DISPLAY=":$d"
+# The server picks a free display itself and writes its number, so tests that start servers
+# side by side never race for one.
 export QT_QPA_PLATFORM=xcb
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-wait_for "xdotool getmouselocation" 100 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=""
+wait_for "test -s '$work/display'" 100 || { DISPLAY=none; fail "Xvfb did not start: $(cat "$work/xvfb.log")"; }
+export DISPLAY=":$(cat "$work/display")"
+wait_for "xdotool getmouselocation" 100 || fail "Xvfb did not answer: $(cat "$work/xvfb.log")"
 
 avi="$work/clip.avi"
 ffmpeg -v error -f lavfi -i testsrc2=size=64x48:rate=5 -frames:v 6 -c:v mjpeg "$avi" ||
