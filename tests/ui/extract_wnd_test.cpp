@@ -169,6 +169,27 @@ TEST_F(Import, EveryFrameBecomesATemporaryImageAtTheEndOfTheList) {
   }
 }
 
+TEST_F(Import, JpegTemporaryImagesTakeTheWindowsJpegOptions) {
+  REQUIRE_JUDGE("ffmpeg");
+  const std::string avi = MakeAvi("clip.avi", 3);
+  window->TempFiles().TempFileExt = ".JPG";
+  std::vector<uintmax_t> sizes;
+  for (int quality : {10, 95}) {
+    window->FrameList().Clear();
+    window->Settings().JPEG.JPEGEncodeSettings.Quality = quality;
+    scriptedDialogs.Choose(avi);
+    window->ExtractImagesFromAVI1->trigger();
+    const engine::TFrameList& list = window->FrameList();
+    ASSERT_EQ(list.Count(), 3) << quality;
+    const std::string& name = list.Entry(0);
+    EXPECT_EQ(std::filesystem::path(name).extension(), ".JPG");
+    EXPECT_EQ(testing_support::ReadFile(name).substr(0, 2), "\xFF\xD8") << name;
+    EXPECT_EQ(DecodeFrames(name, 64, 48).size(), 1u) << name;
+    sizes.push_back(std::filesystem::file_size(name));
+  }
+  EXPECT_LT(sizes[0], sizes[1]);
+}
+
 TEST_F(Import, EscOrXStopsAfterTheCurrentFrameAndKeepsWhatCameIn) {
   REQUIRE_JUDGE("ffmpeg");
   const std::string avi = MakeAvi("long.avi", 40);
