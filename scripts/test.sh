@@ -19,6 +19,9 @@ case "${1:-}" in
   --sanitize)
     dir=build-asan
     extra="-DREELSMITH_SANITIZE=ON"
+    # tests/lsan.supp says which system library's leaks are ignored and why.
+    LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp print_suppressions=0"
+    export LSAN_OPTIONS
     ;;
   --tsan)
     dir=build-tsan

@@ -119,6 +119,13 @@ TAVIListWnd::~TAVIListWnd() {
     tempFiles_.DeleteTempFiles();
   }
   frameList_.Clear();
+  // The panels use the window's members (the box's model listens to the frame list, the preview
+  // to the display object), which as members would go before the child widgets: the panels go
+  // first.
+  delete takeCentralWidget();
+  client_ = nullptr;
+  LBEdit1 = nullptr;
+  DPanel = nullptr;
 }
 
 void TAVIListWnd::BuildListPanel() {

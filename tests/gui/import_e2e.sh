@@ -127,7 +127,7 @@ sleep 0.3
 shot question
 xdotool key alt+d
 wait_for "! kill -0 $app_pid" 100 || fail "the program did not end"
-wait "$app_pid" || fail "the program ended with status $?"
+wait "$app_pid" || fail "the program ended with status $?: $(tail -n 40 "$work/out.log")"
 app_pid=""
 [ ! -e "$first" ] || fail "the temporary images outlived the program"
 echo "import e2e: six frames imported through the menu, listed, and removed at the end"

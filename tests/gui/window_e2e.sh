@@ -91,7 +91,7 @@ project_exit() {
   [ -n "${1:-}" ] && shot "$1"
   xdotool key x
   wait_for "! kill -0 $app_pid" 100 || fail "the program did not end"
-  wait "$app_pid" || fail "the program ended with status $?"
+  wait "$app_pid" || fail "the program ended with status $?: $(tail -n 40 "$work"/out*.log)"
   app_pid=""
 }
 
