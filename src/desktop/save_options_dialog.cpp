@@ -126,9 +126,9 @@ TVideoOptionsPage::TVideoOptionsPage(uint32_t flags, const AVICOMPRESSOPTIONS& o
   qualityNumber_->setMinimumWidth(qualityNumber_->fontMetrics().horizontalAdvance("100000"));
   connect(quality_, &QSlider::valueChanged, qualityNumber_,
           [this](int value) { qualityNumber_->setNum(value); });
-  auto* qualityLabel = new QLabel(QStringLiteral("Compression &Quality:"), this);
-  qualityLabel->setBuddy(quality_);
-  grid->addWidget(qualityLabel, 1, 0);
+  qualityLabel_ = new QLabel(QStringLiteral("Compression &Quality:"), this);
+  qualityLabel_->setBuddy(quality_);
+  grid->addWidget(qualityLabel_, 1, 0);
   grid->addWidget(quality_, 1, 1, 1, 2);
   grid->addWidget(qualityNumber_, 1, 3);
 
@@ -173,6 +173,7 @@ TVideoOptionsPage::TVideoOptionsPage(uint32_t flags, const AVICOMPRESSOPTIONS& o
 // Full frames have no quality, key frames or data rate to set.
 void TVideoOptionsPage::CompressorChosen(int index) {
   const bool compressing = index > 0;
+  qualityLabel_->setEnabled(compressing);
   quality_->setEnabled(compressing);
   qualityNumber_->setEnabled(compressing);
   keyFrames_->setEnabled(compressing);

@@ -47,6 +47,7 @@ class TVideoOptionsPage : public QWidget {
 
   uint32_t flags_;
   QComboBox* compressor_;
+  QLabel* qualityLabel_;
   QSlider* quality_;
   QLabel* qualityNumber_;
   QCheckBox* keyFrames_;

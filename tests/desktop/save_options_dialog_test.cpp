@@ -318,12 +318,13 @@ TEST_F(SaveOptionsDialogTest, FlagsOfferKeyFramesAndDataRate) {
       {ICMF_CHOOSE_KEYFRAME | ICMF_CHOOSE_DATARATE, true, true},
       {ICMF_CHOOSE_PREVIEW, false, false},
   };
+  // Switched on without numbers: a page that offers them shows its own (15 frames, 300 KB/sec).
   const AVICOMPRESSOPTIONS given{
       platform::streamtypeVIDEO,
       kMJPG,
-      5,
+      0,
       5000,
-      20480,
+      0,
       platform::AVICOMPRESSF_KEYFRAMES | platform::AVICOMPRESSF_DATARATE};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);
@@ -340,8 +341,8 @@ TEST_F(SaveOptionsDialogTest, FlagsOfferKeyFramesAndDataRate) {
     }));
     EXPECT_EQ((records[0].dwFlags & platform::AVICOMPRESSF_KEYFRAMES) != 0, !c.keyFrames);
     EXPECT_EQ((records[0].dwFlags & platform::AVICOMPRESSF_DATARATE) != 0, !c.dataRate);
-    EXPECT_EQ(records[0].dwKeyFrameEvery, 5u);
-    EXPECT_EQ(records[0].dwBytesPerSecond, 20480u);
+    EXPECT_EQ(records[0].dwKeyFrameEvery, c.keyFrames ? 15u : 0u);
+    EXPECT_EQ(records[0].dwBytesPerSecond, c.dataRate ? 300u * 1024 : 0u);
   }
 }
 
