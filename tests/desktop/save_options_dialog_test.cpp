@@ -397,6 +397,25 @@ TEST_F(SaveOptionsDialogTest, SeveralStreamsGetAPageEachTitledByNameOrKind) {
   }));
 }
 
+// Window mode installs the dialog once; calls without an owner of their own get its window.
+TEST_F(SaveOptionsDialogTest, TheInstalledDialogAnswersTheServiceOverItsWindow) {
+  AddStream(platform::streamtypeVIDEO);
+  QWidget mainWindow;
+  desktop::InstallQtSaveOptionsDialog(&mainWindow);
+  EXPECT_NE(dynamic_cast<desktop::TQtSaveOptionsDialog*>(&platform::saveOptionsDialog()), nullptr);
+  auto step = OnModal<TSaveOptionsWnd>([&](TSaveOptionsWnd* d) {
+    EXPECT_EQ(d->parentWidget(), &mainWindow);
+    PickByKeys(d, kMJPG);
+    Press(d, QDialogButtonBox::Ok);
+  });
+  AVICOMPRESSOPTIONS* pointers[1] = {&records[0]};
+  const int32_t result = platform::AVISaveOptions(nullptr, 0, 1, streams.data(), pointers);
+  platform::Seam<platform::SaveOptionsDialog>::Install(nullptr);
+  EXPECT_TRUE(step->Ran());
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(records[0].fccHandler, kMJPG);
+}
+
 // ---- the choice reaches the file --------------------------------------------------------------
 
 class SaveOptionsBuildTest : public engine_testing::BuildTest {
