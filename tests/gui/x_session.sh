@@ -1,0 +1,115 @@
+# Shared by the end-to-end scripts (sourced, not run): a private X server, the program under it,
+# and the steps a user takes through the Project menu. The sourcing script sets `session` (a word
+# for its work folder) and `needs` (the programs it uses besides Xvfb and xdotool).
+#   REELSMITH_EXE   the program
+#   REELSMITH_SHOTS a folder to keep screenshots in (optional; needs ImageMagick's import)
+# A missing tool makes the script exit 77 (skipped); under CI that is a failure.
+
+missing() {
+  echo "$1 not installed" >&2
+  if [ "${CI:-}" = true ] || [ "${REELSMITH_REQUIRE_JUDGES:-}" = 1 ]; then exit 1; fi
+  exit 77
+}
+for tool in Xvfb xdotool ${needs:-}; do
+  command -v "$tool" >/dev/null 2>&1 || missing "$tool"
+done
+exe=${REELSMITH_EXE:?REELSMITH_EXE names the program}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/reelsmith-$session.XXXXXX")
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+fail() {
+  echo "FAIL: $*" >&2
+  shot failure
+  exit 1
+}
+shot() {
+  if [ -n "${REELSMITH_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1; then
+    mkdir -p "$REELSMITH_SHOTS"
+    import -display "$DISPLAY" -window root "$REELSMITH_SHOTS/$session-$1.png" 2>/dev/null || true
+  fi
+}
+# Waits up to $2 tenths of a second for the command in $1 to succeed.
+wait_for() {
+  n=0
+  while ! sh -c "$1" >/dev/null 2>&1; do
+    n=$((n + 1))
+    [ "$n" -gt "$2" ] && return 1
+    sleep 0.1
+  done
+}
+
+# The server picks a free display itself and writes its number, so scripts that start servers
+# side by side never race for one. The program runs on it with its own settings, runtime and
+# temporary folders inside the work folder.
+start_x() {
+  export QT_QPA_PLATFORM=xcb
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  wait_for "test -s '$work/display'" 100 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(cat "$work/display")"
+  wait_for "xdotool getmouselocation" 100 || fail "Xvfb did not answer: $(cat "$work/xvfb.log")"
+  mkdir -p -m 700 "$work/run" "$work/config" "$work/tmp"
+  export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp"
+}
+
+# Starts the program with the given parameters and waits for its main window ($wid).
+start_program() {
+  "$exe" "$@" >"$work/out.log" 2>&1 &
+  app_pid=$!
+  wait_for "xdotool search --onlyvisible --name '^Reelsmith\$'" 100 ||
+    fail "no window: $(cat "$work/out.log")"
+  wid=$(xdotool search --onlyvisible --name '^Reelsmith$' | head -n 1)
+  xdotool windowfocus --sync "$wid"
+  sleep 0.3
+}
+
+# Runs an item of the Project menu by its mnemonic KEY, waits for the dialog titled TITLE and
+# types NAME over the name the dialog shows; SHOT, when given, names a screenshot of the open
+# dialog. On a loaded machine a key can reach the window before it takes keys again (after a
+# modal window closed): the menu is tried again, up to three times.
+project_dialog() {
+  tries=0
+  until [ $tries -ge 3 ]; do
+    tries=$((tries + 1))
+    xdotool windowfocus --sync "$wid"
+    xdotool key --window "$wid" alt+p
+    sleep 0.3
+    xdotool key "$1"
+    wait_for "xdotool search --onlyvisible --name '$2'" 30 && break
+    xdotool key Escape Escape
+    sleep 0.5
+  done
+  dialog=$(xdotool search --onlyvisible --name "$2" | head -n 1)
+  [ -n "$dialog" ] || fail "no dialog '$2'"
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.3
+  [ -n "${4:-}" ] && shot "$4"
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$3"
+  xdotool key Return
+  wait_for "! xdotool search --onlyvisible --name '$2'" 50 || fail "the dialog '$2' stayed open"
+}
+
+# Waits for the program to end by itself with status 0.
+wait_program() {
+  wait_for "! kill -0 $app_pid" 100 || fail "the program did not end"
+  wait "$app_pid" || fail "the program ended with status $?: $(tail -n 40 "$work/out.log")"
+  app_pid=""
+}
+
+# Project menu, "Exit Reelsmith"; SHOT, when given, names a screenshot of the open menu.
+project_exit() {
+  xdotool windowfocus --sync "$wid"
+  xdotool key --window "$wid" alt+p
+  sleep 0.3
+  [ -n "${1:-}" ] && shot "$1"
+  xdotool key x
+}
