@@ -110,10 +110,9 @@ bool RunBatchBuildIn(TBatchRun& run, const TBatchBuildPlace& place) {
   platform::ScopedServices scope(place.Services);
   platform::StreamDiagnostics details(stderr);  // a codec's own reason, after the message
   platform::ScopedDiagnostics detailsScope(details);
-  // Where a window shows the progress, the window's own compression options dialog belongs
-  // here in place of the terminal's question.
-  BatchCompressorDialog dialog(run);
-  platform::ScopedSaveOptionsDialog dialogScope(dialog);
+  BatchCompressorDialog console(run);
+  platform::ScopedSaveOptionsDialog dialogScope(place.OptionsDialog ? *place.OptionsDialog
+                                                                    : console);
 
   DecodeNote decode(place.Progress.DecodeLabel, run, place.JPEG);
   const engine::TBuildProgress controls{

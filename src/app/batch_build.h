@@ -7,6 +7,7 @@
 #include "engine/build_loop.h"
 #include "image/dib_object.h"
 #include "image/image_context.h"
+#include "platform/avifile/save_options.h"
 #include "platform/profile/profile.h"
 #include "platform/services/services.h"
 
@@ -35,6 +36,9 @@ struct TBatchBuildPlace {
   image::TDIBObject& Image;
   engine::TBuildSession& Session;
   const image::TJPEGDecodeSettings& JPEG;
+  // The compression options dialog for COMPRESSOR=? and the settings' "ask every time"; none:
+  // the question on the terminal.
+  platform::SaveOptionsDialog* OptionsDialog = nullptr;
 };
 
 // Builds run.AviName from run.ListFile there, then starts the player when auto-play is on and

@@ -98,6 +98,8 @@ std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv, const QByteArr
   return application;
 }
 
+}  // namespace
+
 bool BuildInWindow(TBatchRun& run, platform::Profile& profile, TStopSignals& stop) {
   TBatchWindowServices services(stop.Requested());
   platform::ScopedServices scope(services);  // the window's creation may report already
@@ -109,8 +111,6 @@ bool BuildInWindow(TBatchRun& run, platform::Profile& profile, TStopSignals& sto
   services.SetSession(&window.BuildSession());
   stop.RemoveOnSecondSignal(window.TempFiles().PrivateFolder());
   window.SetBatchMode();
-  // The window's own compression options dialog (COMPRESSOR=? and the settings' "ask every
-  // time") is to be installed here; until then the terminal's question stands.
   run.Settings.DialogOwner = window.BuildSettings().DialogOwner;
 
   // A signal that arrives while a message box waits is heard too.
@@ -120,9 +120,11 @@ bool BuildInWindow(TBatchRun& run, platform::Profile& profile, TStopSignals& sto
 
   window.show();
   window.SetBusy(true);
-  const bool finished =
-      RunBatchBuildIn(run, {services, window.BuildProgress(), window.BuildImage(),
-                            window.BuildSession(), window.Settings().JPEG.JPEGDecodeSettings});
+  // The window's compression options dialog (COMPRESSOR=? and the settings' "ask every time")
+  // goes into the place as its OptionsDialog; without one the question is the terminal's.
+  const TBatchBuildPlace place{services, window.BuildProgress(), window.BuildImage(),
+                               window.BuildSession(), window.Settings().JPEG.JPEGDecodeSettings};
+  const bool finished = RunBatchBuildIn(run, place);
   stopWatch.stop();
   window.SetBusy(false);
   // The normal close: the AVI services released, the temporary images deleted, the settings
@@ -131,8 +133,6 @@ bool BuildInWindow(TBatchRun& run, platform::Profile& profile, TStopSignals& sto
   stop.RemoveOnSecondSignal({});
   return finished;
 }
-
-}  // namespace
 
 int RunBatchMode(int argc, char** argv, const std::vector<std::string>& args) {
   const QByteArray platform = WindowPlatform();

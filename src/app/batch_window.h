@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/batch.h"
+
 namespace app {
 
 // The batch mode as the program starts it; args exclude the program name. With a display (and
@@ -11,5 +13,9 @@ namespace app {
 // copied to standard error; without one, or when the display cannot be opened, everything stays
 // on the console. The exit statuses are the same either way.
 int RunBatchMode(int argc, char** argv, const std::vector<std::string>& args);
+
+// The builder of a run with a display, once the application is up: the reduced main window,
+// shown and busy for the build, then closed as the main window closes (the settings written).
+bool BuildInWindow(TBatchRun& run, platform::Profile& profile, TStopSignals& stop);
 
 }  // namespace app
