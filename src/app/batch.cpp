@@ -210,7 +210,6 @@ bool BuildOnConsole(TBatchRun& run, platform::Profile& profile, TStopSignals& st
     stop.RemoveOnSecondSignal(state.TempFiles.PrivateFolder());
     finished = RunBatchBuild(run, state, stop.Requested());
   }
-  stop.RemoveOnSecondSignal({});
   SaveClosingSettings(profile);
   return finished;
 }

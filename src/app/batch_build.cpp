@@ -1,5 +1,7 @@
 #include "app/batch_build.h"
 
+#include <cstdio>
+
 #include "engine/main_settings.h"
 #include "image/dib_object.h"
 #include "platform/avifile/save_options.h"
@@ -70,8 +72,10 @@ class DecodeNote : public platform::StatusText {
     // The decoding text cleared without a failure text: a picture was decoded.
     const bool decoded = text.empty() && label_.Caption() == image::kDecodingJPEGText;
     label_.SetCaption(text);
+    // On standard error only, even with a window: a box would hold up an unattended build.
     if (decoded && !note_.empty()) {
-      platform::services().ShowMessage(note_);
+      std::fprintf(stderr, "%s\n", note_.c_str());
+      std::fflush(stderr);
       note_.clear();
     }
   }

@@ -130,7 +130,6 @@ bool BuildInWindow(TBatchRun& run, platform::Profile& profile, TStopSignals& sto
   // The normal close: the AVI services released, the temporary images deleted, the settings
   // file written.
   window.close();
-  stop.RemoveOnSecondSignal({});
   return finished;
 }
 
