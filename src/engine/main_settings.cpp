@@ -124,7 +124,8 @@ void TMainSettings::TakeFrom(const image::TSharedDialogs& dialogs) {
   LastSaveName = dialogs.LastSaveName;
 }
 
-void TMainSettings::Load(const platform::Profile& profile) {
+void TMainSettings::Load(const platform::Profile& file) {
+  const platform::Profile profile = file.Snapshot();  // one reading for every key
   *this = TMainSettings{};
   const TMainSettings defaults;
   for (const TKey& key : kLeadingKeys) ReadKey(profile, key, *this);
@@ -142,23 +143,18 @@ void TMainSettings::Load(const platform::Profile& profile) {
 }
 
 bool TMainSettings::Save(platform::Profile& profile) const {
-  // The keys go one by one through a profile of the same file that keeps the first failure, so
-  // an unwritable file gives one message, not one for every key.
+  // Every key goes into one rewrite of the file, so an unwritable file gives one message.
   std::string failure;
-  platform::Profile file(profile.Path(), [&failure](const std::string& message) {
-    if (failure.empty()) failure = message;
+  platform::Profile file(profile.Path(),
+                         [&failure](const std::string& message) { failure = message; });
+  const bool written = file.WriteAll([this](platform::Profile& copy) {
+    for (const TKey& key : kLeadingKeys) WriteKey(copy, key, *this);
+    // Both dialogs share one key; the save dialog's name is the one that stays.
+    copy.WriteString(kSaveDialogSection, kLastFileNameKey, LastSaveName);
+    JPEG.Save(copy);
+    for (const TKey& key : kTrailingKeys) WriteKey(copy, key, *this);
   });
-  auto written = [&failure] { return failure.empty(); };
-
-  for (const TKey& key : kLeadingKeys)
-    if (!WriteKey(file, key, *this)) break;
-  // Both dialogs share one key; the save dialog's name is the one that stays.
-  if (written()) file.WriteString(kSaveDialogSection, kLastFileNameKey, LastSaveName);
-  if (written()) JPEG.Save(file);
-  for (const TKey& key : kTrailingKeys)
-    if (!written() || !WriteKey(file, key, *this)) break;
-
-  if (written()) return true;
+  if (written) return true;
   platform::services().ShowMessage(failure);
   return false;
 }

@@ -61,8 +61,7 @@ void TAVIListWnd::BuildProjectMenu() {
   Exit1 = Item(ProjectMenu, "E&xit Reelsmith");
   connect(NewProjectMenu, &QAction::triggered, this, [this] { StartNewProject(); });
   connect(AddImages1, &QAction::triggered, this, [this] { Pending(AddImages1); });
-  connect(ExtractImagesFromAVI1, &QAction::triggered, this,
-          [this] { Pending(ExtractImagesFromAVI1); });
+  connect(ExtractImagesFromAVI1, &QAction::triggered, this, [this] { GetImagesFromAVI(); });
   connect(OpenFileList1, &QAction::triggered, this, [this] { OpenFileList(); });
   connect(SaveFileListMenu, &QAction::triggered, this, [this] { SaveFileList(); });
   connect(SaveAllImagesMenu, &QAction::triggered, this, [this] { Pending(SaveAllImagesMenu); });

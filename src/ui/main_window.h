@@ -80,6 +80,8 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   void SortListByNumber();
   void ReverseList();
   void SetAllFlipCountsToOne();
+  // Every frame of an AVI chosen in the shared open dialog, appended as temporary images.
+  void GetImagesFromAVI();
   // Local files as a file manager drops them: images are appended and selected, list files read;
   // folders and other files are passed over.
   void AddDroppedFiles(const std::vector<std::string>& paths);

@@ -85,3 +85,48 @@ TEST(Profile, DefaultPathFollowsXdgConfigHome) {
   EXPECT_EQ(Profile::DefaultPath(), std::string(getenv("HOME")) + "/.config/Reelsmith.ini");
   if (!saved.empty()) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
+
+// Many keys written in one edit reach the file together, in one rewrite: the file stays as it was
+// until the edit ends, and the result is what the same writes one by one would give.
+TEST(Profile, WriteAllRewritesTheFileOnceWithEveryKeyOfTheEdit) {
+  TempDir dir;
+  const std::string text = "; mine\r\n[Other]\r\nkeep=1\r\n[Application]\r\nFPS=3\r\n";
+  WriteFile(dir.File("one.ini"), text);
+  WriteFile(dir.File("all.ini"), text);
+  Profile one(dir.File("one.ini"));
+  one.WriteInteger("Application", "FPS", 25);
+  one.WriteString("AVI", "Name", "clip");
+  one.WriteBool("Application", "Sounds", false);
+
+  int reports = 0;
+  Profile all(dir.File("all.ini"), [&](const std::string&) { ++reports; });
+  EXPECT_TRUE(all.WriteAll([&](Profile& copy) {
+    copy.WriteInteger("Application", "FPS", 25);
+    copy.WriteString("AVI", "Name", "clip");
+    EXPECT_EQ(copy.ReadString("AVI", "Name", ""), "clip");  // the edit sees its own writes
+    EXPECT_EQ(ReadFile(dir.File("all.ini")), text);         // the file does not, yet
+    copy.WriteBool("Application", "Sounds", false);
+  }));
+  EXPECT_EQ(ReadFile(dir.File("all.ini")), ReadFile(dir.File("one.ini")));
+  EXPECT_EQ(reports, 0);
+
+  // An unwritable place: one report for the whole edit.
+  WriteFile(dir.File("plain"), "not a folder");
+  Profile nowhere(dir.File("plain/Reelsmith.ini"), [&](const std::string&) { ++reports; });
+  EXPECT_FALSE(nowhere.WriteAll([](Profile& copy) {
+    for (int i = 0; i < 10; ++i) copy.WriteInteger("S", "K" + std::to_string(i), i);
+  }));
+  EXPECT_EQ(reports, 1);
+}
+
+// A snapshot keeps the values the file had when it was taken.
+TEST(Profile, ASnapshotReadsTheFileOnce) {
+  TempDir dir;
+  WriteFile(dir.File("s.ini"), "[A]\nx=7\n");
+  const Profile snapshot = Profile(dir.File("s.ini")).Snapshot();
+  WriteFile(dir.File("s.ini"), "[A]\nx=8\n");
+  EXPECT_EQ(snapshot.ReadInteger("A", "x", 0), 7);
+  std::filesystem::remove(dir.File("s.ini"));
+  EXPECT_EQ(snapshot.ReadInteger("A", "x", 0), 7);
+  EXPECT_EQ(Profile(dir.File("s.ini")).ReadInteger("A", "x", 0), 0);
+}

@@ -165,9 +165,40 @@ std::string Profile::DefaultPath() {
   return folder + "Reelsmith.ini";
 }
 
+std::string Profile::Text(bool* ok) const {
+  if (!memory_) return ReadProfileText(path_, ok);
+  if (ok) *ok = true;
+  return *memory_;
+}
+
+bool Profile::Replace(const std::string& text) {
+  if (!memory_) return ReplaceAtomically(path_, text);
+  *memory_ = text;
+  return true;
+}
+
+Profile Profile::Snapshot() const {
+  Profile copy(path_, report_);
+  copy.memory_ = std::make_shared<std::string>(Text(nullptr));
+  return copy;
+}
+
+bool Profile::WriteAll(const std::function<void(Profile& copy)>& edit) {
+  bool ok = true;
+  Profile copy(path_);
+  copy.memory_ = std::make_shared<std::string>(Text(&ok));
+  if (ok) {
+    const std::string before = *copy.memory_;
+    edit(copy);
+    ok = *copy.memory_ == before || Replace(*copy.memory_);
+  }
+  if (!ok && report_) report_("Unable to write to " + path_);
+  return ok;
+}
+
 std::string Profile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& fallback) const {
-  return ReadStringFrom(ReadProfileText(path_, nullptr), section, key, fallback);
+  return ReadStringFrom(Text(nullptr), section, key, fallback);
 }
 
 std::string Profile::ReadStringFrom(const std::string& text, const std::string& section,
@@ -194,7 +225,7 @@ bool Profile::WriteString(const std::string& section, const std::string& key,
   // A line break inside a value would make the rest of it a line of its own.
   std::string clean = value.substr(0, value.find_first_of("\r\n"));
   bool readOk = true;
-  std::string data = ReadProfileText(path_, &readOk);
+  std::string data = Text(&readOk);
   bool ok = readOk;
   if (ok) {
     std::vector<Line> lines = SplitLines(data);
@@ -214,7 +245,7 @@ bool Profile::WriteString(const std::string& section, const std::string& key,
     std::string out;
     out.reserve(data.size() + key.size() + clean.size() + 8);
     for (const Line& l : lines) out += l.text + l.end;
-    ok = ReplaceAtomically(path_, out);
+    ok = Replace(out);
   }
   if (!ok && report_) report_("Unable to write to " + path_);
   return ok;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -39,9 +40,22 @@ class Profile {
   bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
   bool WriteBool(const std::string& section, const std::string& key, bool value);
 
+  // The file as it is now, read once: reads from the copy never touch the file again (a program
+  // reading its whole settings at start-up reads the file once, not once per key).
+  Profile Snapshot() const;
+  // Runs edit on a copy of the file in memory, then replaces the file once, atomically: many
+  // keys for the price of one rewrite, and a crash never leaves half of them written. The writes
+  // inside edit cannot fail; when the file cannot be read or written, "Unable to write to <file>"
+  // goes to the reporter once and false is returned.
+  bool WriteAll(const std::function<void(Profile& copy)>& edit);
+
  private:
+  std::string Text(bool* ok) const;
+  bool Replace(const std::string& text);
+
   std::string path_;
   Reporter report_;
+  std::shared_ptr<std::string> memory_;  // the copy a snapshot or an edit works on
 };
 
 }  // namespace platform

@@ -1,0 +1,40 @@
+// "Get images from an AVI": every frame of a chosen AVI becomes a temporary image at the end of
+// the frame list, while the "Importing" window shows how far it got.
+#include <memory>
+
+#include "ui/extract_wnd.h"
+#include "ui/main_window.h"
+
+namespace ui {
+
+void TAVIListWnd::GetImagesFromAVI() {
+  if (busy_) return;
+  std::unique_ptr<image::TFileDialog> dialog = dialogs_.CreateOpenDialog();
+  dialog->Title = " Import Images ...";
+  dialog->Filter = "AVI (*.AVI)|*.AVI|All Files (*.*)|*.*";
+  // The preview stays as it is until the command ends.
+  DPanel->SetPaintingSuppressed(true);
+  const bool picked = dialog->Execute();
+  const std::string name = dialog->FileName;
+  dialogs_.ReleaseOpenDialog(dialog);
+  if (!picked || name.empty()) {
+    DPanel->SetPaintingSuppressed(busy_);
+    return;
+  }
+  SetBusy(true);
+  {
+    // The busy state ends with the command, also when the import throws.
+    struct Idle {
+      TAVIListWnd& window;
+      ~Idle() { window.SetBusy(false); }
+    } idle{*this};
+    TExtractWnd extract(this, tempFiles_, settings_.JPEG.JPEGEncodeSettings);
+    extract.show();
+    extract.repaint();
+    extract.ImportFrames(name, frameList_);
+    extract.close();
+  }
+  ShowPreview();
+}
+
+}  // namespace ui
