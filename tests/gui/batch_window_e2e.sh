@@ -54,14 +54,14 @@ windows() {
   xdotool search --onlyvisible --name '^Reelsmith$' 2>/dev/null || true
 }
 
-# A free display number: no lock file and no socket.
-d=90
-while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
-export DISPLAY=":$d"
+# The X server picks a free display itself and writes its number, so parallel runs never meet.
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-wait_for "xdotool getmouselocation" 1000 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=none
+wait_for "test -s '$work/display'" 1000 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+wait_for "xdotool getmouselocation" 1000 || fail "Xvfb does not answer: $(cat "$work/xvfb.log")"
 
 # 60 different 640 x 480 pictures, each named ten times by relative name: long enough to see.
 mkdir -p "$work/config" "$work/pics" "$work/out"
