@@ -185,7 +185,37 @@ TBatchRun PrepareBatchRun(const std::vector<std::string>& args, const platform::
   return run;
 }
 
-int RunBatch(const std::vector<std::string>& args) {
+TBatchArgs SplitBatchArgs(const std::vector<std::string>& args) {
+  TBatchArgs split;
+  for (const std::string& arg : args) {
+    if (UpperCase(arg) == "--NO-WINDOW") {
+      split.NoWindow = true;
+    } else {
+      split.Args.push_back(arg);
+    }
+  }
+  return split;
+}
+
+void SaveClosingSettings(platform::Profile& profile) {
+  engine::TMainSettings settings;
+  settings.Load(profile);
+  settings.Save(profile);
+}
+
+bool BuildOnConsole(TBatchRun& run, platform::Profile& profile, TStopSignals& stop) {
+  bool finished = false;
+  {
+    TBatchState state(profile);
+    stop.RemoveOnSecondSignal(state.TempFiles.PrivateFolder());
+    finished = RunBatchBuild(run, state, stop.Requested());
+  }
+  SaveClosingSettings(profile);
+  return finished;
+}
+
+int RunBatch(const std::vector<std::string>& commandLine, const TBatchBuilder& builder) {
+  const std::vector<std::string> args = SplitBatchArgs(commandLine).Args;
   TBatchActions actions;
   actions.WriteParams = [](bool open) { WriteParamsFile(ProgramFolder(), open); };
   actions.WriteCompressors = [](bool open) { engine::WriteCompressorList(open); };
@@ -211,9 +241,8 @@ int RunBatch(const std::vector<std::string>& args) {
   if (!run.HaveNames()) return kBatchOk;
   // Armed before the temporary folder is made and given back after it is gone.
   TStopSignals stop;
-  TBatchState state(profile);
-  stop.RemoveOnSecondSignal(state.TempFiles.PrivateFolder());
-  return RunBatchBuild(run, state, stop.Requested()) ? kBatchOk : kBatchFailed;
+  const bool finished = builder ? builder(run, profile, stop) : BuildOnConsole(run, profile, stop);
+  return finished ? kBatchOk : kBatchFailed;
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_signals.h"
 #include "engine/build_settings.h"
 #include "platform/profile/profile.h"
 
@@ -62,7 +63,29 @@ TBatchRun PrepareBatchRun(const std::vector<std::string>& args, const platform::
 // Exit statuses of a batch run.
 enum BatchStatus { kBatchOk = 0, kBatchFailed = 1, kBatchWriteError = 2 };
 
-// The whole batch mode; args exclude the program name. Returns the exit status.
-int RunBatch(const std::vector<std::string>& args);
+// "--no-window" (in any case, anywhere on the command line) keeps a batch run on the console even
+// when a display exists. It is taken out before the other parameters are read, so the last two
+// are the names wherever it stands.
+struct TBatchArgs {
+  std::vector<std::string> Args;
+  bool NoWindow = false;
+};
+TBatchArgs SplitBatchArgs(const std::vector<std::string>& args);
+
+// Builds the run's AVI where its progress shows, then closes as the main window closes: the
+// settings file is written. True when the build finished (not failed, not cancelled).
+using TBatchBuilder =
+    std::function<bool(TBatchRun& run, platform::Profile& profile, TStopSignals& stop)>;
+
+// The console builder: progress lines on standard error.
+bool BuildOnConsole(TBatchRun& run, platform::Profile& profile, TStopSignals& stop);
+
+// Writes the main window's own settings back as it does when it closes: what the file held, in
+// full. The batch copy is never written back.
+void SaveClosingSettings(platform::Profile& profile);
+
+// The whole batch mode; args exclude the program name. Returns the exit status. The build runs
+// through builder (the console one when none is given).
+int RunBatch(const std::vector<std::string>& args, const TBatchBuilder& builder = {});
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/batch_build.h"
 
+#include <cstdio>
+
 #include "engine/main_settings.h"
 #include "image/dib_object.h"
 #include "platform/avifile/save_options.h"
@@ -52,9 +54,12 @@ class BatchCompressorDialog : public platform::SaveOptionsDialog {
 
 // The decoding label. It also says, once, that JPEG images are decoded to a few colours when the
 // settings quantize them: that default holds in true-colour builds as well and surprises there.
-class DecodeLabel : public platform::ConsoleStatusText {
+// It passes every text on to the label it stands for.
+class DecodeNote : public platform::StatusText {
  public:
-  explicit DecodeLabel(const TBatchRun& run, const image::TJPEGDecodeSettings& jpeg) {
+  DecodeNote(platform::StatusText& label, const TBatchRun& run,
+             const image::TJPEGDecodeSettings& jpeg)
+      : label_(label) {
     if (!jpeg.Quantize) return;
     const std::string n = std::to_string(jpeg.Colors);
     note_ = "JPEG images are decoded to " + n + " colours (Quantize=1, Colors=" + n +
@@ -65,25 +70,26 @@ class DecodeLabel : public platform::ConsoleStatusText {
   }
   void SetCaption(const std::string& text) override {
     // The decoding text cleared without a failure text: a picture was decoded.
-    const bool decoded = text.empty() && Caption() == image::kDecodingJPEGText;
-    ConsoleStatusText::SetCaption(text);
+    const bool decoded = text.empty() && label_.Caption() == image::kDecodingJPEGText;
+    label_.SetCaption(text);
+    // On standard error only, even with a window: a box would hold up an unattended build.
     if (decoded && !note_.empty()) {
-      platform::services().ShowMessage(note_);
+      std::fprintf(stderr, "%s\n", note_.c_str());
+      std::fflush(stderr);
       note_.clear();
     }
   }
+  std::string Caption() const override { return label_.Caption(); }
+  void Repaint() override { label_.Repaint(); }
 
  private:
+  platform::StatusText& label_;
   std::string note_;  // "" once shown, or when there is nothing to say
 };
 
 // The build panel's seven controls, as lines on standard error.
 struct ConsoleProgress {
-  ConsoleProgress(const TBatchRun& run, const image::TJPEGDecodeSettings& jpeg)
-      : decode(run, jpeg) {}
-  platform::ConsoleStatusText fileName, buildNumber;
-  DecodeLabel decode;
-  platform::ConsoleStatusText comment, fileSize, palette;
+  platform::ConsoleStatusText fileName, buildNumber, decode, comment, fileSize, palette;
   platform::ConsoleGauge gauge;
   engine::TBuildProgress Controls() {
     return {fileName, buildNumber, decode, comment, fileSize, palette, gauge};
@@ -104,25 +110,39 @@ TBatchState::TBatchState(const platform::Profile& profile)
   JPEG.Load(profile);
 }
 
-bool RunBatchBuild(TBatchRun& run, TBatchState& state, const std::atomic<bool>& stop) {
-  BatchServices console(state.Build, stop);
-  platform::ScopedServices scope(console);
+bool RunBatchBuildIn(TBatchRun& run, const TBatchBuildPlace& place) {
+  platform::ScopedServices scope(place.Services);
   platform::StreamDiagnostics details(stderr);  // a codec's own reason, after the message
   platform::ScopedDiagnostics detailsScope(details);
-  BatchCompressorDialog dialog(run);
-  platform::ScopedSaveOptionsDialog dialogScope(dialog);
+  BatchCompressorDialog console(run);
+  platform::ScopedSaveOptionsDialog dialogScope(place.OptionsDialog ? *place.OptionsDialog
+                                                                    : console);
 
-  ConsoleProgress progress(run, state.JPEG.JPEGDecodeSettings);
-  engine::TBuildProgress controls = progress.Controls();
-  {
-    image::TDIBObject dib(state.Images());
-    engine::BuildFromTextList(run.AviName, run.ListFile, controls, run.Settings, dib, state.Build);
-  }
-  progress.gauge.Hide();
-  bool finished = !state.Build.BuildCancelled;
+  DecodeNote decode(place.Progress.DecodeLabel, run, place.JPEG);
+  const engine::TBuildProgress controls{
+      place.Progress.FileNameLabel, place.Progress.BuildNumberLabel, decode,
+      place.Progress.CommentLabel,  place.Progress.FileSizeLabel,    place.Progress.PaletteLabel,
+      place.Progress.BuildGauge};
+  engine::BuildFromTextList(run.AviName, run.ListFile, controls, run.Settings, place.Image,
+                            place.Session);
+  place.Progress.BuildGauge.Hide();
+  const bool finished = !place.Session.BuildCancelled;
   if (finished && run.AutoPlay && platform::DisplayAvailable()) {
     controls.CommentLabel.SetCaption("Starting MultiMedia Player ...");
-    console.OpenWithDefaultApp(run.AviName);
+    controls.CommentLabel.Repaint();
+    place.Services.OpenWithDefaultApp(run.AviName);
+  }
+  return finished;
+}
+
+bool RunBatchBuild(TBatchRun& run, TBatchState& state, const std::atomic<bool>& stop) {
+  BatchServices console(state.Build, stop);
+  ConsoleProgress progress;
+  bool finished = false;
+  {
+    image::TDIBObject dib(state.Images());
+    finished = RunBatchBuildIn(
+        run, {console, progress.Controls(), dib, state.Build, state.JPEG.JPEGDecodeSettings});
   }
   state.TempFiles.DeleteTempFiles();
   return finished;

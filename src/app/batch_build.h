@@ -5,8 +5,11 @@
 
 #include "app/batch.h"
 #include "engine/build_loop.h"
+#include "image/dib_object.h"
 #include "image/image_context.h"
+#include "platform/avifile/save_options.h"
 #include "platform/profile/profile.h"
+#include "platform/services/services.h"
 
 namespace app {
 
@@ -24,9 +27,27 @@ struct TBatchState {
   image::TImageContext Images() { return {TempFiles, JPEG, Random}; }
 };
 
-// Builds run.AviName from run.ListFile; true when the build finished (not failed, not
-// cancelled). Once stop is set the build ends as the Cancel button ends it: the file is finished,
-// shorter.
+// Where a batch build shows itself: the services its messages and its message processing go
+// through (ProcessMessages also turns a stop request into the Cancel button), the seven progress
+// controls, and the image object and session of the one who owns them.
+struct TBatchBuildPlace {
+  platform::Services& Services;
+  engine::TBuildProgress Progress;
+  image::TDIBObject& Image;
+  engine::TBuildSession& Session;
+  const image::TJPEGDecodeSettings& JPEG;
+  // The compression options dialog for COMPRESSOR=? and the settings' "ask every time"; none:
+  // the question on the terminal.
+  platform::SaveOptionsDialog* OptionsDialog = nullptr;
+};
+
+// Builds run.AviName from run.ListFile there, then starts the player when auto-play is on and
+// nothing was cancelled. True when the build finished (not failed, not cancelled).
+bool RunBatchBuildIn(TBatchRun& run, const TBatchBuildPlace& place);
+
+// Builds run.AviName from run.ListFile on the console; true when the build finished (not failed,
+// not cancelled). Once stop is set the build ends as the Cancel button ends it: the file is
+// finished, shorter.
 bool RunBatchBuild(TBatchRun& run, TBatchState& state, const std::atomic<bool>& stop);
 
 }  // namespace app

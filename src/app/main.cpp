@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "app/batch.h"
+#include "app/batch_window.h"
 #include "app/window_mode.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (app::RunsInWindow(args)) return app::RunWindowMode(argc, argv, args);
-  return app::RunBatch(args);
+  return app::RunBatchMode(argc, argv, args);
 }

@@ -101,7 +101,17 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
     qWarning("%s", qPrintable(warning));
   QApplication::setApplicationName("Reelsmith");
 
+  // The windows in the order the program makes them: the main window (its hints stay up for
+  // THints::kHidePauseMs), then the capture window, the JPEG decoding and encoding options
+  // windows and the capture options window. The main window owns them, the desktop the capture
+  // window; each is made in its place below once it exists.
   ui::TAVIListWnd window;
+  // 2. The capture window, TCWnd.
+  // 3. The JPEG decoding options window, TJoptWnd.
+  // 4. The JPEG encoding options window, TJCOptWnd.
+  // 5. The capture options window, TCwndOpts.
+  // Then the window's compression options dialog, for the builds' "ask every time" and their
+  // compressor choice, installed for the window's life in place of the terminal's question.
   std::unique_ptr<TFirstPaint> firstPaint;
   if (onShown) firstPaint = std::make_unique<TFirstPaint>(window, std::move(onShown));
   window.show();

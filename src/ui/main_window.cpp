@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -311,6 +313,24 @@ void TAVIListWnd::SetBusy(bool on) {
     BuildPanel->hide();
   }
   DPanel->SetPaintingSuppressed(on);
+}
+
+void TAVIListWnd::SetBatchMode() {
+  // Hidden rather than freed: SetBusy and the menu keys still reach the menus' items.
+  menuBar()->hide();
+  menuBar()->setEnabled(false);
+  for (QShortcut* key : findChildren<QShortcut*>()) key->setEnabled(false);
+  for (QWidget* part :
+       {static_cast<QWidget*>(FrameLabel), static_cast<QWidget*>(FlipSpin),
+        static_cast<QWidget*>(DPanel->NumberLabel()), static_cast<QWidget*>(DPanel->MRPanel1()),
+        static_cast<QWidget*>(ListPanel), static_cast<QWidget*>(BuildGauge)}) {
+    part->hide();
+  }
+  // Hidden for good: its resizing, which repaints the preview, would only come back through the
+  // preview's own grab of itself.
+  ListPanel->Hooks().OnResize = {};
+  DPanel->SetColor(palette().color(QPalette::Button));
+  LayoutClient();
 }
 
 // ---- layout ----

@@ -66,6 +66,10 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   // closing refused.
   void SetBusy(bool on);
   bool Busy() const { return busy_; }
+  // The reduced window of a command-line build: no menu bar and no menu keys; the list panel,
+  // the frame labels, the flip box, the bar under the preview and the gauge hidden; the preview in
+  // the button face. Only the build panel's labels are left to show the progress.
+  void SetBatchMode();
 
   // The list commands, as the menus and their keys run them.
   void OpenFileList();                         // through the shared open dialog

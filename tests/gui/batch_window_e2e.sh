@@ -1,0 +1,164 @@
+#!/bin/sh
+# A command-line build with a display, on a private X server: the reduced main window shows the
+# progress while it runs (caught in a screenshot), a failure's message box shows and its text
+# reaches standard error, a stop signal finishes a shorter file, and the exit statuses are those
+# of the console run. With --no-window no window appears. Exit 77 (skipped) when a judge is
+# missing; under CI that is a failure.
+#   REELSMITH_EXE   the program
+#   REELSMITH_SHOTS a folder to keep the screenshots in (optional)
+set -eu
+
+missing() {
+  echo "$1 not installed" >&2
+  if [ "${CI:-}" = true ] || [ "${REELSMITH_REQUIRE_JUDGES:-}" = 1 ]; then exit 1; fi
+  exit 77
+}
+for tool in Xvfb xdotool import convert ffmpeg ffprobe; do
+  command -v "$tool" >/dev/null 2>&1 || missing "$tool"
+done
+exe=${REELSMITH_EXE:?REELSMITH_EXE names the program}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/reelsmith-batch-e2e.XXXXXX")
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null && kill -KILL "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+shot() {
+  import -display "$DISPLAY" -window root "$work/$1.png"
+  if [ -n "${REELSMITH_SHOTS:-}" ]; then
+    mkdir -p "$REELSMITH_SHOTS"
+    cp "$work/$1.png" "$REELSMITH_SHOTS/"
+  fi
+}
+fail() {
+  echo "FAIL: $*" >&2
+  shot failure 2>/dev/null || true
+  exit 1
+}
+# Waits up to $2 hundredths of a second for the command in $1 to succeed.
+wait_for() {
+  n=0
+  while ! sh -c "$1" >/dev/null 2>&1; do
+    n=$((n + 1))
+    [ "$n" -gt "$2" ] && return 1
+    sleep 0.01
+  done
+}
+# The program's windows that are on the screen.
+windows() {
+  xdotool search --onlyvisible --name '^Reelsmith$' 2>/dev/null || true
+}
+
+# The X server picks a free display itself and writes its number, so parallel runs never meet.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=none
+wait_for "test -s '$work/display'" 1000 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+wait_for "xdotool getmouselocation" 1000 || fail "Xvfb does not answer: $(cat "$work/xvfb.log")"
+
+# 60 different 640 x 480 pictures, each named ten times by relative name: long enough to see.
+mkdir -p "$work/config" "$work/pics" "$work/out"
+ffmpeg -v error -f lavfi -i testsrc=size=640x480:rate=15 -frames:v 60 -pix_fmt bgr24 \
+  "$work/pics/p%03d.bmp"
+: >"$work/list.lst"
+for round in 1 2 3 4 5 6 7 8 9 10; do
+  (cd "$work/pics" && ls p*.bmp) >>"$work/list.lst"
+done
+printf '/nowhere/missing.bmp\n' >"$work/bad.lst"
+printf '[Application]\nSpawn=0\nFPS=12\n' >"$work/config/Reelsmith.ini"
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" TMPDIR="$work"
+
+# Frames, width and height of an AVI's video stream.
+probe() {
+  ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=nb_read_frames,width,height -of csv=p=0 "$1"
+}
+
+# 1. The build with the display: the window appears while it runs.
+"$exe" "DIR=$work/pics" BITS=1 "$work/list.lst" "$work/out/shown.avi" 2>"$work/shown.log" &
+app_pid=$!
+wait_for "[ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ] || ! kill -0 $app_pid" 1000 ||
+  fail "no window within 10 s"
+wid=$(windows | head -n 1)
+[ -n "$wid" ] || fail "the build ended without showing a window: $(cat "$work/shown.log")"
+# Held still for the picture, so it shows the window as it is mid-build.
+sleep 0.2
+kill -STOP "$app_pid"
+shot building
+kill -CONT "$app_pid"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" -ge 300 ] && [ "$HEIGHT" -ge 200 ] || fail "a window of $WIDTH x $HEIGHT"
+# The window is drawn in the desktop's grey on the black root: its middle is bright.
+mean=$(convert "$work/building.png" -crop "$((WIDTH / 2))x$((HEIGHT / 2))+$((X + WIDTH / 4))+$((Y + HEIGHT / 4))" \
+  -colorspace Gray -format '%[fx:int(mean*100)]' info:)
+[ "$mean" -ge 50 ] || fail "the window's middle is dark ($mean%): nothing painted"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "status $status with the window: $(cat "$work/shown.log")"
+[ "$(probe "$work/out/shown.avi")" = "640,480,600" ] || fail "shown.avi: $(probe "$work/out/shown.avi")"
+[ -z "$(windows)" ] || fail "a window is left after the build"
+grep -qxF 'FPS=12' "$work/config/Reelsmith.ini" || fail "settings: $(cat "$work/config/Reelsmith.ini")"
+grep -qxF '[AVIListWnd]' "$work/config/Reelsmith.ini" || fail "the window's settings were not written"
+
+# 2. --no-window: the same build, no window at any time.
+"$exe" --no-window "DIR=$work/pics" BITS=1 "$work/list.lst" "$work/out/console.avi" 2>"$work/console.log" &
+app_pid=$!
+seen=""
+while kill -0 "$app_pid" 2>/dev/null; do
+  [ -n "$(windows)" ] && seen=yes
+  sleep 0.02
+done
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ -z "$seen" ] || fail "a window appeared with --no-window"
+[ "$status" -eq 0 ] || fail "status $status with --no-window: $(cat "$work/console.log")"
+[ "$(probe "$work/out/console.avi")" = "640,480,600" ] || fail "console.avi: $(probe "$work/out/console.avi")"
+grep -q '^Adding #600$' "$work/console.log" || fail "no console progress: $(tail -n 3 "$work/console.log")"
+
+# 3. A failure: its message box on the screen, its text on standard error, status 1 as on the
+# console.
+"$exe" "$work/bad.lst" "$work/out/bad.avi" 2>"$work/bad.log" &
+app_pid=$!
+wait_for "grep -q 'Unable to locate any image file' '$work/bad.log'" 1000 ||
+  fail "no message on standard error: $(cat "$work/bad.log")"
+wait_for "[ \$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null | wc -l) -ge 2 ]" 1000 ||
+  fail "no message box next to the window"
+sleep 0.3
+shot message
+box=$(windows | tail -n 1)
+xdotool windowfocus --sync "$box" key Return
+status=0
+wait_for "! kill -0 $app_pid" 1000 || fail "the program did not end after the message"
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 1 ] || fail "status $status for a list without images"
+status=0
+"$exe" --no-window "$work/bad.lst" "$work/out/bad.avi" 2>/dev/null || status=$?
+[ "$status" -eq 1 ] || fail "status $status for a list without images on the console"
+
+# 4. A stop signal during the build ends it as Cancel does: status 1, a valid shorter file.
+"$exe" "DIR=$work/pics" BITS=1 "$work/list.lst" "$work/out/stopped.avi" 2>"$work/stopped.log" &
+app_pid=$!
+wait_for "grep -q '^Adding #' '$work/stopped.log' || [ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ]" 1000 ||
+  fail "the build did not start"
+kill -TERM "$app_pid"
+status=0
+wait_for "! kill -0 $app_pid" 1000 || fail "the program did not stop"
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 1 ] || fail "status $status after SIGTERM"
+frames=$(probe "$work/out/stopped.avi" | cut -d, -f3)
+[ -n "$frames" ] && [ "$frames" -gt 0 ] && [ "$frames" -lt 600 ] ||
+  fail "stopped.avi: $(probe "$work/out/stopped.avi")"
+
+echo "batch window e2e: window seen mid-build, --no-window stays on the console, message box and statuses as on the console, SIGTERM finishes $frames frames"
