@@ -12,6 +12,7 @@
 #include "app/batch.h"
 #include "app/batch_build.h"
 #include "desktop/qt_services.h"
+#include "desktop/save_options_dialog.h"
 #include "ui/main_window.h"
 
 namespace app {
@@ -120,10 +121,14 @@ bool BuildInWindow(TBatchRun& run, platform::Profile& profile, TStopSignals& sto
 
   window.show();
   window.SetBusy(true);
-  // The window's compression options dialog (COMPRESSOR=? and the settings' "ask every time")
-  // goes into the place as its OptionsDialog; without one the question is the terminal's.
-  const TBatchBuildPlace place{services, window.BuildProgress(), window.BuildImage(),
-                               window.BuildSession(), window.Settings().JPEG.JPEGDecodeSettings};
+  // COMPRESSOR=? and the settings' "ask every time" ask in the window's own dialog.
+  desktop::TQtSaveOptionsDialog optionsDialog(&window);
+  const TBatchBuildPlace place{services,
+                               window.BuildProgress(),
+                               window.BuildImage(),
+                               window.BuildSession(),
+                               window.Settings().JPEG.JPEGDecodeSettings,
+                               &optionsDialog};
   const bool finished = RunBatchBuildIn(run, place);
   stopWatch.stop();
   window.SetBusy(false);

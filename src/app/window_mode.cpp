@@ -13,6 +13,7 @@
 
 #include "app/batch.h"
 #include "desktop/allocator.h"
+#include "desktop/save_options_dialog.h"
 #include "image/dib_object.h"
 #include "ui/main_window.h"
 
@@ -111,7 +112,11 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
   // 4. The JPEG encoding options window, TJCOptWnd.
   // 5. The capture options window, TCwndOpts.
   // Then the window's compression options dialog, for the builds' "ask every time" and their
-  // compressor choice, installed for the window's life in place of the terminal's question.
+  // compressor choice, installed for the window's life in place of the terminal's question. The
+  // codecs are probed once, on a worker, while the user looks at the window.
+  desktop::TQtSaveOptionsDialog optionsDialog(&window);
+  platform::ScopedSaveOptionsDialog optionsScope(optionsDialog);
+  desktop::PrepareCompressorCatalogue();
   std::unique_ptr<TFirstPaint> firstPaint;
   if (onShown) firstPaint = std::make_unique<TFirstPaint>(window, std::move(onShown));
   window.show();
