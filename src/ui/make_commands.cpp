@@ -1,0 +1,265 @@
+// The make commands: the format and effect of each make item, the output name (asked for, or
+// the fixed one), the audio choice, the busy state around the build and the player afterwards.
+#include <QColorDialog>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/base/text.h"
+#include "ui/main_window.h"
+
+namespace ui {
+
+namespace {
+
+constexpr const char* kAVIFilter = "Video For Windows (AVI)|*.AVI|All Files (*.*)|*.*";
+constexpr const char* kListFilter =
+    "File List (*.LST)|*.LST|Text File (*.TXT)|*.TXT|All Files (*.*)|*.*";
+constexpr const char* kAudioFilter =
+    "Wave Audio (*.WAV)|*.WAV|Audio from AVI (*.AVI)|*.AVI|All Files (*.*)|*.*";
+
+// What a make item builds.
+struct TMakeFormat {
+  int8_t Bits = 0;  // 0: as prepared
+  uint8_t Effect = 0;
+  int Colours = 0;  // colour dialogs before the build
+  bool Selection = false;
+};
+
+// The effect submenus in menu order: negative, adjust to colour, colour scale, maximum, random.
+constexpr std::array<uint8_t, 5> kEffectKinds{2, 32, 8, 16, 4};
+constexpr std::array<int, 5> kEffectColours{0, 1, 1, 1, 0};
+constexpr std::array<int8_t, 4> kEffectBits{1, 4, 8, 24};
+constexpr std::array<int8_t, 7> kMakeBits{0, 1, 4, 8, 16, 24, 32};
+constexpr std::array<int8_t, 6> kSelectionBits{1, 4, 8, 16, 24, 32};
+// "Assume All Images are similar" of a file list keeps the prepared 24 bits.
+constexpr std::array<int8_t, 7> kFileListBits{0, 1, 4, 8, 16, 24, 32};
+
+bool RemoveFile(const std::string& name) {
+  std::error_code ignored;
+  return std::filesystem::remove(name, ignored);
+}
+
+// Ends the busy state and hands the dialog back however the command ends.
+class TMakeScope {
+ public:
+  TMakeScope(TAVIListWnd& window, image::TSharedDialogs& dialogs,
+             std::unique_ptr<image::TFileDialog>& dialog)
+      : window_(window), dialogs_(dialogs), dialog_(dialog) {}
+  ~TMakeScope() {
+    if (busy) window_.SetBusy(false);
+    if (!aviName.empty()) dialog_->FileName = aviName;
+    dialogs_.ReleaseSaveDialog(dialog_);
+  }
+  TMakeScope(const TMakeScope&) = delete;
+  TMakeScope& operator=(const TMakeScope&) = delete;
+
+  bool busy = false;
+  std::string aviName;
+
+ private:
+  TAVIListWnd& window_;
+  image::TSharedDialogs& dialogs_;
+  std::unique_ptr<image::TFileDialog>& dialog_;
+};
+
+}  // namespace
+
+// The fixed output name when it is on and usable: an existing file, or one that can be made
+// (a probe file is made). The file is removed for the build. "" otherwise, and the user is asked.
+std::string TAVIListWnd::UsableFixedName() const {
+  const std::string& name = settings_.AutoSaveAVIName;
+  if (!settings_.AutoSaveAVIFile || name.empty()) return {};
+  if (!platform::FileExists(name)) {
+    std::FILE* probe = std::fopen(name.c_str(), "wbx");  // never over something else's file
+    if (!probe) return {};
+    std::fclose(probe);
+  }
+  RemoveFile(name);
+  return name;
+}
+
+bool TAVIListWnd::AskColor(QColor& color) {
+  if (!ColorDialog) {
+    ColorDialog = new QColorDialog(this);
+    ColorDialog->setObjectName("ColorDialog");
+    // The same dialog on every desktop, with its custom colours.
+    ColorDialog->setOption(QColorDialog::DontUseNativeDialog, true);
+  }
+  if (ColorDialog->exec() != QDialog::Accepted) return false;
+  color = ColorDialog->selectedColor().toRgb();
+  return true;
+}
+
+void TAVIListWnd::StartPlayer(const std::string& aviName) {
+  if (session_.BuildCancelled || !settings_.Spawn || !platform::FileExists(aviName)) return;
+  CommentLabel->SetCaption("Starting MultiMedia Player ...");
+  CommentLabel->Repaint();
+  platform::services().OpenWithDefaultApp(aviName);
+}
+
+void TAVIListWnd::MakeMovie(QAction* sender) {
+  if (busy_ || frameList_.Count() == 0) return;
+  std::unique_ptr<image::TFileDialog> dialog = dialogs_.CreateSaveDialog();
+  TMakeScope scope(*this, dialogs_, dialog);
+  dialog->Title = sender == MakeItems[5] ? "Make True Color AVI ..." : "Make AVI ...";
+  dialog->Filter = kAVIFilter;
+  dialog->DefaultExt = "AVI";
+
+  std::string aviName = UsableFixedName();
+  if (aviName.empty()) {
+    if (!dialog->Execute() || dialog->FileName.empty()) return;
+    aviName = dialog->FileName;
+  }
+  SetBusy(true);
+  scope.busy = true;
+  scope.aviName = aviName;
+  session_.BuildCancelled = false;
+  engine::PrepareBuildSettings(buildSettings_, DPanel->FPSSpin()->value(), dialogOwner_.get());
+  if (sender == MakeItems[0]) {
+    buildSettings_.ConvertFormat = false;
+    buildSettings_.BitsPerPixel = 16;
+  }
+  if (settings_.AskForAudioFile && !AskAudioFile()) return;
+  dialog->FileName = aviName;
+  RemoveFile(aviName);
+  BuildAVI(sender, aviName);
+  StartPlayer(aviName);
+}
+
+void TAVIListWnd::BuildAVI(QAction* sender, const std::string& aviName) {
+  TMakeFormat format;
+  for (size_t i = 0; i < MakeItems.size(); ++i) {
+    if (sender == MakeItems[i]) format.Bits = kMakeBits[i];
+  }
+  if (sender == MakeItems[1]) {
+    format.Effect = 1;
+    format.Colours = 2;
+  }
+  for (size_t e = 0; e < ColorEffectItems.size(); ++e) {
+    for (size_t f = 0; f < ColorEffectItems[e].size(); ++f) {
+      if (sender != ColorEffectItems[e][f]) continue;
+      format = {kEffectBits[f], kEffectKinds[e], kEffectColours[e], false};
+    }
+  }
+  for (size_t i = 0; i < SelectionItems.size(); ++i) {
+    if (sender == SelectionItems[i]) format = {kSelectionBits[i], 0, 0, true};
+  }
+  // The list's pop-up builds its selection in the two formats its captions name.
+  if (sender == MakeAVIfromselection) format = {8, 0, 0, true};
+  if (sender == MakeTCAVIfromselection) format = {24, 0, 0, true};
+
+  image::TDIBObject& dib = *build_;
+  struct TEffectOff {
+    image::TDIBObject& dib;
+    ~TEffectOff() {
+      dib.EffectOn = false;
+      dib.EffectKind = 0;
+    }
+  } effectOff{dib};
+
+  if (format.Bits != 0) buildSettings_.BitsPerPixel = format.Bits;
+  if (format.Effect != 0) {
+    std::array<QColor, 2> colours;
+    for (int c = 0; c < format.Colours; ++c) {
+      if (!AskColor(colours[c])) {
+        session_.BuildCancelled = true;
+        return;
+      }
+    }
+    if (format.Effect == 1) {
+      for (int c = 0; c < 2; ++c) {
+        dib.CustomPalette[c] = {uint8_t(colours[c].blue()), uint8_t(colours[c].green()),
+                                uint8_t(colours[c].red())};
+      }
+    } else if (format.Colours == 1) {
+      dib.EffectRed = colours[0].red();
+      dib.EffectGreen = colours[0].green();
+      dib.EffectBlue = colours[0].blue();
+    }
+    dib.EffectOn = true;
+    dib.EffectKind = format.Effect;
+  }
+
+  // The build reads a copy of the list: entries added while it runs do not shift it.
+  const std::vector<std::string> names = frameList_.Entries();
+  const engine::TIntegerList counts = frameList_.Counts();
+  if (format.Selection) {
+    const std::vector<int> selected = LBEdit1->SelectedIndices();
+    if (selected.empty()) return;
+    engine::BuildFromSelection(aviName, names, selected, *progress_, counts, buildSettings_, dib,
+                               session_);
+  } else if (!names.empty()) {
+    engine::BuildFromList(aviName, names, *progress_, counts, buildSettings_, dib, session_);
+  }
+}
+
+std::string TAVIListWnd::PickListFile() {
+  std::unique_ptr<image::TFileDialog> dialog = dialogs_.CreateOpenDialog();
+  dialog->Title = " Make from which File List?";
+  dialog->Filter = kListFilter;
+  dialog->DefaultExt = "";
+  dialog->FileName = "";
+  const bool chosen = dialog->Execute() && !dialog->FileName.empty();
+  std::string name = chosen ? dialog->FileName : std::string();
+  dialogs_.ReleaseOpenDialog(dialog);
+  return name;
+}
+
+void TAVIListWnd::MakeMovieFromFileList(QAction* sender) {
+  if (busy_) return;
+  BuildGauge->Hide();
+  SetBusy(true);
+  std::unique_ptr<image::TFileDialog> dialog = dialogs_.CreateSaveDialog();
+  struct TGaugeBack {
+    desktop::TGauge* gauge;
+    ~TGaugeBack() { gauge->Show(); }
+  } gaugeBack{BuildGauge};  // made after the scope, so it runs after the busy state ends
+  TMakeScope scope(*this, dialogs_, dialog);
+  scope.busy = true;
+  dialog->Filter = kAVIFilter;
+  dialog->DefaultExt = "AVI";
+
+  std::string aviName = UsableFixedName();
+  const std::string listFile = PickListFile();
+  if (listFile.empty()) return;
+  if (aviName.empty()) {
+    if (!dialog->Execute() || dialog->FileName.empty()) return;
+    aviName = dialog->FileName;
+  }
+  scope.aviName = aviName;
+  if (settings_.AskForAudioFile && !AskAudioFile()) return;
+  engine::PrepareBuildSettings(buildSettings_, DPanel->FPSSpin()->value(), dialogOwner_.get());
+  for (size_t i = 0; i < FileListItems.size(); ++i) {
+    if (sender != FileListItems[i]) continue;
+    if (i == 0) buildSettings_.ConvertFormat = false;
+    if (kFileListBits[i] != 0) buildSettings_.BitsPerPixel = kFileListBits[i];
+  }
+  RemoveFile(aviName);
+  engine::BuildFromTextList(aviName, listFile, *progress_, buildSettings_, *build_, session_);
+  StartPlayer(aviName);
+}
+
+bool TAVIListWnd::AskAudioFile() {
+  if (settings_.AutoInsertAudioFile && platform::FileExists(buildSettings_.AudioFileName)) {
+    buildSettings_.InsertAudio = true;
+    settings_.TakeFrom(buildSettings_);
+    return true;
+  }
+  std::unique_ptr<image::TFileDialog> dialog = dialogs_.CreateOpenDialog();
+  dialog->Filter = kAudioFilter;
+  dialog->DefaultExt = "";
+  dialog->Title = "Insert Audio File ...";
+  dialog->FileName = buildSettings_.AudioFileName;
+  const std::string folder = platform::FolderPart(buildSettings_.AudioFileName);
+  if (!folder.empty() && platform::DirectoryExists(folder)) dialog->InitialDir = folder;
+  const bool chosen = dialog->Execute() && !dialog->FileName.empty();
+  buildSettings_.InsertAudio = chosen;
+  if (chosen) buildSettings_.AudioFileName = dialog->FileName;
+  settings_.TakeFrom(buildSettings_);
+  // An audio file is no file of the project: the open dialog keeps its last name.
+  dialog->FileName = dialogs_.LastOpenName;
+  dialogs_.ReleaseOpenDialog(dialog);
+  return chosen;
+}
+
+}  // namespace ui
