@@ -1,6 +1,7 @@
 // The make commands: the format and effect of each make item, the output name (asked for, or
 // the fixed one), the audio choice, the busy state around the build and the player afterwards.
 #include <QColorDialog>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -62,6 +63,63 @@ class TMakeScope {
   std::unique_ptr<image::TFileDialog>& dialog_;
 };
 
+// The build panel's labels as a build writes them: the text at once, the painting with the next
+// round of window events (at most kEventInterval later) rather than one paint per label and frame,
+// which costs a fast build a third of its time.
+class TDeferredLabel : public platform::StatusText {
+ public:
+  explicit TDeferredLabel(desktop::TStatusLabel& label) : label_(label) {}
+  void SetCaption(const std::string& text) override { label_.SetCaption(text); }
+  std::string Caption() const override { return label_.Caption(); }
+  void Repaint() override { label_.update(); }
+
+ private:
+  desktop::TStatusLabel& label_;
+};
+
+constexpr std::chrono::milliseconds kEventInterval{25};
+
+// The window's services during a build: window events (repaints, the Cancel button) are handled
+// every kEventInterval, not after every frame; everything else goes straight through.
+class TBuildServices : public platform::Services {
+ public:
+  explicit TBuildServices(platform::Services& window) : window_(window) {}
+  void ShowMessage(const std::string& text) override { window_.ShowMessage(text); }
+  platform::Answer Ask(const std::string& text) override { return window_.Ask(text); }
+  void ProcessMessages() override {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < kEventInterval) return;
+    last_ = now;
+    window_.ProcessMessages();
+  }
+  void Beep() override { window_.Beep(); }
+  bool OpenWithDefaultApp(const std::string& path) override {
+    return window_.OpenWithDefaultApp(path);
+  }
+
+ private:
+  platform::Services& window_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// What a build from the window reports into, for the build's duration.
+struct TBuildView {
+  explicit TBuildView(const TAVIListWnd& w)
+      : fileName(*w.FileNameLabel),
+        buildNumber(*w.BuildNumberLabel),
+        decode(*w.DecodeLabel),
+        comment(*w.CommentLabel),
+        fileSize(*w.FileSizeLabel),
+        palette(*w.PaletteLabel),
+        progress{fileName, buildNumber, decode, comment, fileSize, palette, *w.BuildGauge},
+        services(platform::services()),
+        scope(services) {}
+  TDeferredLabel fileName, buildNumber, decode, comment, fileSize, palette;
+  engine::TBuildProgress progress;
+  TBuildServices services;
+  platform::ScopedServices scope;
+};
+
 }  // namespace
 
 // The fixed output name when it is on and usable: an existing file, or one that can be made
@@ -111,6 +169,7 @@ void TAVIListWnd::MakeMovie(QAction* sender) {
     aviName = dialog->FileName;
   }
   SetBusy(true);
+  CancelBtn->setFocus();  // the one control that acts while busy: Space or Enter presses it
   scope.busy = true;
   scope.aviName = aviName;
   session_.BuildCancelled = false;
@@ -183,13 +242,14 @@ void TAVIListWnd::BuildAVI(QAction* sender, const std::string& aviName) {
   // The build reads a copy of the list: entries added while it runs do not shift it.
   const std::vector<std::string> names = frameList_.Entries();
   const engine::TIntegerList counts = frameList_.Counts();
+  TBuildView view(*this);
   if (format.Selection) {
     const std::vector<int> selected = LBEdit1->SelectedIndices();
     if (selected.empty()) return;
-    engine::BuildFromSelection(aviName, names, selected, *progress_, counts, buildSettings_, dib,
+    engine::BuildFromSelection(aviName, names, selected, view.progress, counts, buildSettings_, dib,
                                session_);
   } else if (!names.empty()) {
-    engine::BuildFromList(aviName, names, *progress_, counts, buildSettings_, dib, session_);
+    engine::BuildFromList(aviName, names, view.progress, counts, buildSettings_, dib, session_);
   }
 }
 
@@ -209,6 +269,7 @@ void TAVIListWnd::MakeMovieFromFileList(QAction* sender) {
   if (busy_) return;
   BuildGauge->Hide();
   SetBusy(true);
+  CancelBtn->setFocus();
   std::unique_ptr<image::TFileDialog> dialog = dialogs_.CreateSaveDialog();
   struct TGaugeBack {
     desktop::TGauge* gauge;
@@ -235,7 +296,10 @@ void TAVIListWnd::MakeMovieFromFileList(QAction* sender) {
     if (kFileListBits[i] != 0) buildSettings_.BitsPerPixel = kFileListBits[i];
   }
   RemoveFile(aviName);
-  engine::BuildFromTextList(aviName, listFile, *progress_, buildSettings_, *build_, session_);
+  {
+    TBuildView view(*this);
+    engine::BuildFromTextList(aviName, listFile, view.progress, buildSettings_, *build_, session_);
+  }
   StartPlayer(aviName);
 }
 

@@ -469,15 +469,18 @@ TEST_F(MakeCommands, AutoPlayOpensTheNewFileOnlyWhenOnAndNotCancelled) {
 
 TEST_F(MakeCommands, CancelDuringTheBuildLeavesAValidShorterFileAndNoPlayer) {
   REQUIRE_JUDGE("ffprobe", "ffmpeg");
-  AddImages(3);
-  window->FrameList().SetCount(0, 1);
-  window->FrameList().SetCount(1, 1);
-  window->FrameList().SetCount(2, 1);
+  // Enough pictures for the build to take a while: the window hears its events between them.
+  constexpr int kCount = 60;
+  for (int n = 0; n < kCount; ++n) {
+    const std::string name = dir.File("big" + std::to_string(n) + ".bmp");
+    WriteBmp(name, 320, 240, 24, [n](int x, int y) { return uint32_t(x * y + n); });
+    window->AppendFrame(name);
+  }
   bool busyDuring = false, panelDuring = false;
   scripted.onProcessMessages = [&] {
     busyDuring = window->Busy();
     panelDuring = window->BuildPanel->isVisible();
-    // The first image is written: the user clicks Cancel.
+    // Once images are written, the user clicks Cancel.
     if (!window->BuildSession().BuildCancelled && window->BuildNumberLabel->Caption() != "")
       QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
   };
@@ -487,7 +490,9 @@ TEST_F(MakeCommands, CancelDuringTheBuildLeavesAValidShorterFileAndNoPlayer) {
   EXPECT_TRUE(busyDuring);
   EXPECT_TRUE(panelDuring);
   EXPECT_TRUE(window->BuildSession().BuildCancelled);
-  EXPECT_EQ(Probe(Avi(), "v:0", "nb_frames"), "1");
+  const int frames = std::stoi(Probe(Avi(), "v:0", "nb_frames"));
+  EXPECT_GT(frames, 0);
+  EXPECT_LT(frames, kCount);
   EXPECT_EQ(DecodeErrors(Avi()), "");
   EXPECT_TRUE(scripted.Opened().empty());
   EXPECT_FALSE(window->Busy());
