@@ -15,6 +15,8 @@
 #include <optional>
 #include <set>
 
+#include "image/color_effects.h"
+#include "image/random.h"
 #include "support/media_judge.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_services.h"
@@ -185,6 +187,49 @@ TEST_F(MakeCommands, NegativeColoursAreTheInverseOfTheSource) {
       const Rgb s = Source(n, x);
       EXPECT_EQ(frames[n][x], (Rgb{uint8_t(255 - s.r), uint8_t(255 - s.g), uint8_t(255 - s.b)}))
           << n << " " << x;
+    }
+  }
+  EXPECT_FALSE(window->BuildImage().EffectOn);
+}
+
+TEST_F(MakeCommands, EffectSubmenusBuildTheirBitCountsWithTheirEffectAndColour) {
+  REQUIRE_JUDGE("ffprobe", "ffmpeg");
+  AddImages();
+  const QColor chosen(200, 120, 40);
+  // Negative, adjust to colour, colour scale, maximum colour, random colour.
+  const std::array<uint8_t, 5> kinds{2, 32, 8, 16, 4};
+  const std::array<int, 5> dialogs{0, 1, 1, 1, 0};
+  const std::array<int, 4> bits{1, 4, 8, 24};
+  image::TRandom unused;
+  for (size_t e = 0; e < kinds.size(); ++e) {
+    for (size_t f = 0; f < bits.size(); ++f) {
+      SCOPED_TRACE(window->ColorEffectItems[e][f]->text().toStdString() + " of " +
+                   window->ColorEffectMenus[e]->title().toStdString());
+      std::filesystem::remove(Avi());
+      coloursAsked = 0;
+      scriptedDialogs.Choose(Avi());
+      if (dialogs[e]) AnswerColours({chosen});
+      window->MakeMenuOpening();
+      Click(window->ColorEffectMenus[e], window->ColorEffectItems[e][f]);
+      EXPECT_EQ(coloursAsked, dialogs[e]);
+      ASSERT_EQ(StreamBits(Avi()), bits[f]);
+      EXPECT_EQ(DecodeErrors(Avi()), "");
+      if (bits[f] != 24) continue;
+      const auto frames = Frames();
+      ASSERT_EQ(frames.size(), 3u);
+      int same = 0;  // pixels still as in the source
+      for (int n = 0; n < 3; ++n) {
+        for (int x = 0; x < kW; ++x) {
+          const Rgb s = Source(n, x);
+          same += frames[n][x] == s;
+          if (kinds[e] == 4) continue;  // random colours: only that they changed
+          const image::TRGB want = image::ApplyEffectToColor(
+              kinds[e], {s.r, s.g, s.b}, {chosen.red(), chosen.green(), chosen.blue()}, unused);
+          EXPECT_EQ(frames[n][x], (Rgb{uint8_t(want.Red), uint8_t(want.Green), uint8_t(want.Blue)}))
+              << n << " " << x;
+        }
+      }
+      EXPECT_LT(same, 3 * kW / 2);
     }
   }
   EXPECT_FALSE(window->BuildImage().EffectOn);
