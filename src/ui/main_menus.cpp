@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ui/main_window.h"
+#include "ui/make_button_pictures.h"
 
 namespace ui {
 
@@ -196,9 +197,13 @@ void TAVIListWnd::BuildMakeMenu() {
     MakeItems[i] = Item(MakeMenu, makes[i].first, QKeySequence(makes[i].second));
     QAction* make = MakeItems[i];
     connect(make, &QAction::triggered, this, [this, make] { MakeMovie(make); });
-    // The buttons under the preview run the same items, also while the list is empty.
-    connect(DPanel->MakeButtons()[i], &QPushButton::clicked, this,
-            [this, make] { MakeMovie(make); });
+    // The buttons under the preview run the same items, also while the list is empty; their
+    // pictures show the formats (the hints name them).
+    QPushButton* button = DPanel->MakeButtons()[i];
+    button->setText({});
+    button->setIcon(MakeButtonIcon(int(i)));
+    button->setIconSize(QSize(24, 24));
+    connect(button, &QPushButton::clicked, this, [this, make] { MakeMovie(make); });
   }
   MakeMenu->addSeparator();
   const std::array<const char*, 5> effects{"Negative Color", "Adjust To Color ", "Color Scale ",

@@ -565,3 +565,29 @@ TEST_F(MakeCommands, TheFixedNameIsUsedWhenItCanBeWrittenElseTheDialogAsks) {
   EXPECT_FALSE(std::filesystem::exists(Avi()));
   EXPECT_FALSE(window->Busy());
 }
+
+TEST_F(MakeCommands, MakeButtonsShowTheirFormatsInTwoStates) {
+  window->resize(700, 450);
+  QApplication::processEvents();
+  for (QPushButton* button : window->DPanel->MakeButtons()) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    const QIcon icon = button->icon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage normal = icon.pixmap(24, 24, QIcon::Normal).toImage();
+    const QImage greyed = icon.pixmap(24, 24, QIcon::Disabled).toImage();
+    EXPECT_NE(normal, greyed);
+    // The greyed state holds greys only.
+    for (int y = 0; y < greyed.height(); ++y) {
+      for (int x = 0; x < greyed.width(); ++x) {
+        const QRgb p = greyed.pixel(x, y);
+        if (qAlpha(p) == 0) continue;
+        EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << x << "," << y;
+      }
+    }
+  }
+  // The monochrome button: black and white halves, as a 2-colour AVI looks.
+  const QImage mono = window->DPanel->MakeButtons()[1]->icon().pixmap(24, 24).toImage();
+  EXPECT_EQ(mono.pixelColor(5, 12), QColor(Qt::black));
+  EXPECT_EQ(mono.pixelColor(18, 12), QColor(Qt::white));
+  window->DPanel->MRPanel1()->grab().save("/tmp/make_buttons.png");
+}
