@@ -591,3 +591,35 @@ TEST_F(MakeCommands, MakeButtonsShowTheirFormatsInTwoStates) {
   EXPECT_EQ(mono.pixelColor(18, 12), QColor(Qt::white));
   window->DPanel->MRPanel1()->grab().save("/tmp/make_buttons.png");
 }
+
+TEST_F(MakeCommands, BadOutputFoldersAndAudioFilesAreReportedAndLeaveTheProjectAlone) {
+  REQUIRE_JUDGE("ffprobe");
+  AddImages();
+  const std::vector<std::string> before = window->FrameList().Entries();
+  // A folder that cannot be written (here a file stands where it should be, which holds for
+  // every user): the build says so and ends; the list stays.
+  const std::string notAFolder = dir.File("plain");
+  WriteFile(notAFolder, "x");
+  scriptedDialogs.Choose(notAFolder + "/out.avi");
+  Key(Qt::Key_F9);
+  EXPECT_FALSE(scripted.Messages().empty());
+  EXPECT_TRUE(window->BuildSession().BuildCancelled);
+  EXPECT_TRUE(scripted.Opened().empty());
+  EXPECT_EQ(ReadFile(notAFolder), "x");
+  EXPECT_FALSE(window->Busy());
+  EXPECT_EQ(window->FrameList().Entries(), before);
+
+  // An audio file that is no audio: reported, the video stays.
+  const std::string fake = dir.File("fake.wav");
+  WriteFile(fake, "not a wave file at all");
+  window->Settings().AskForAudioFile = true;
+  scripted.calls.clear();
+  scriptedDialogs.Choose(Avi());
+  scriptedDialogs.Choose(fake);
+  Key(Qt::Key_F9);
+  EXPECT_FALSE(scripted.Messages().empty());
+  EXPECT_EQ(Probe(Avi(), "v:0", "nb_frames"), "6");
+  EXPECT_EQ(Probe(Avi(), "a", "codec_type"), "");
+  EXPECT_EQ(window->FrameList().Entries(), before);
+  EXPECT_FALSE(window->Busy());
+}
