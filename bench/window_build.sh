@@ -1,7 +1,8 @@
 #!/bin/sh
 # A build started from the window (on a private X server) against batch mode, on the same
-# 300-frame 1280x720 BMP list and settings (goal: window at most 1.1 x batch).
-#   bench/window_build.sh [ROUNDS] [BITS]     ROUNDS=3, BITS=24 (one of 1 4 8 16 24 32)
+# 300-frame 1280x720 list and settings (goal: window at most 1.1 x batch).
+#   bench/window_build.sh [ROUNDS] [BITS] [KIND]
+#     ROUNDS=3, BITS=24 (one of 1 4 8 16 24 32), KIND=bmp or jpg
 # Rounds alternate window and batch; the medians and the median of the per-round ratios are
 # printed. Work files go to bench/work/ (not kept in git); builds into build-bench/.
 set -eu
@@ -9,6 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
 rounds=${1:-3}
 bits=${2:-24}
+kind=${3:-bmp}
+case $kind in bmp | jpg) ;; *) echo "KIND is bmp or jpg" >&2; exit 2 ;; esac
 frames=300
 work="$root/bench/work"
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb not installed" >&2; exit 1; }
@@ -25,11 +28,14 @@ if [ ! -f "$work/f$(printf %03d "$frames").bmp" ]; then
   ffmpeg -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=25,noise=alls=20:allf=t" \
     -frames:v "$frames" -start_number 1 -pix_fmt bgr24 "$work/f%03d.bmp"
 fi
-list="$work/window_bmp.lst"
+if [ "$kind" = jpg ] && [ ! -f "$work/f$(printf %03d "$frames").jpg" ]; then
+  ffmpeg -v error -y -start_number 1 -i "$work/f%03d.bmp" -q:v 2 -start_number 1 "$work/f%03d.jpg"
+fi
+list="$work/window_$kind.lst"
 : >"$list"
 i=1
 while [ "$i" -le "$frames" ]; do
-  echo "$work/f$(printf %03d "$i").bmp" >>"$list"
+  echo "$work/f$(printf %03d "$i").$kind" >>"$list"
   i=$((i + 1))
 done
 
@@ -41,7 +47,7 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
 mkdir -m 700 "$tmp/run"
 # The same settings for both: no player, no compression question.
-printf '[Application]\nSpawn=0\nFPS=25\n[AVI]\nCompress=0\n' >"$tmp/Reelsmith.ini"
+printf '[Application]\nSpawn=0\nFPS=25\n[AVI]\nCompress=0\n[JPEGDecoding]\nQuantize=0\n' >"$tmp/Reelsmith.ini"
 export DISPLAY=":$d" XDG_CONFIG_HOME="$tmp" XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb
 n=0
 until [ -e "/tmp/.X11-unix/X$d" ] || [ $n -gt 100 ]; do sleep 0.05; n=$((n + 1)); done
@@ -66,7 +72,7 @@ while [ $r -lt "$rounds" ]; do
   r=$((r + 1))
 done
 rm -f "$avi"
-awk -v bits="$bits" -v frames="$frames" '
+awk -v bits="$bits" -v frames="$frames" -v kind="$kind" '
   { w[NR] = $1; b[NR] = $2; q[NR] = $1 / $2 }
   function median(a, n,   i, j, t) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
@@ -74,6 +80,6 @@ awk -v bits="$bits" -v frames="$frames" '
   }
   END {
     n = NR
-    printf "window build vs batch, %d frames 1280x720 BMP at %d bits, %d rounds\n", frames, bits, n
+    printf "window build vs batch, %d frames 1280x720 %s at %d bits, %d rounds\n", frames, kind, bits, n
     printf "  window %.3f s   batch %.3f s   ratio %.3f (goal <= 1.1)\n", median(w, n), median(b, n), median(q, n)
   }' "$tmp/figures"
