@@ -79,6 +79,33 @@ class TDeferredLabel : public platform::StatusText {
 
 constexpr std::chrono::milliseconds kEventInterval{25};
 
+// The gauge likewise: a progress bar paints itself at once whenever its percentage changes, so the
+// new value is handed on at most every kEventInterval, and the last one when the build ends.
+class TDeferredGauge : public platform::Gauge {
+ public:
+  explicit TDeferredGauge(desktop::TGauge& gauge) : gauge_(gauge), value_(gauge.Progress()) {}
+  ~TDeferredGauge() override { Flush(); }
+  TDeferredGauge(const TDeferredGauge&) = delete;
+  TDeferredGauge& operator=(const TDeferredGauge&) = delete;
+  void SetProgress(int percent) override {
+    value_ = percent;
+    if (std::chrono::steady_clock::now() - shown_ >= kEventInterval) Flush();
+  }
+  int Progress() const override { return value_; }
+  void Hide() override { gauge_.Hide(); }
+  void Show() override { gauge_.Show(); }
+  bool Visible() const override { return gauge_.Visible(); }
+
+ private:
+  void Flush() {
+    gauge_.SetProgress(value_);
+    shown_ = std::chrono::steady_clock::now();
+  }
+  desktop::TGauge& gauge_;
+  int value_;
+  std::chrono::steady_clock::time_point shown_{};
+};
+
 // The window's services during a build: window events (repaints, the Cancel button) are handled
 // every kEventInterval, not after every frame; everything else goes straight through.
 class TBuildServices : public platform::Services {
@@ -111,10 +138,12 @@ struct TBuildView {
         comment(*w.CommentLabel),
         fileSize(*w.FileSizeLabel),
         palette(*w.PaletteLabel),
-        progress{fileName, buildNumber, decode, comment, fileSize, palette, *w.BuildGauge},
+        gauge(*w.BuildGauge),
+        progress{fileName, buildNumber, decode, comment, fileSize, palette, gauge},
         services(platform::services()),
         scope(services) {}
   TDeferredLabel fileName, buildNumber, decode, comment, fileSize, palette;
+  TDeferredGauge gauge;
   engine::TBuildProgress progress;
   TBuildServices services;
   platform::ScopedServices scope;

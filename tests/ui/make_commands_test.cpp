@@ -514,19 +514,19 @@ TEST_F(MakeCommands, AutoPlayOpensTheNewFileOnlyWhenOnAndNotCancelled) {
 
 TEST_F(MakeCommands, CancelDuringTheBuildLeavesAValidShorterFileAndNoPlayer) {
   REQUIRE_JUDGE("ffprobe", "ffmpeg");
-  // Enough pictures for the build to take a while: the window hears its events between them.
-  constexpr int kCount = 60;
+  constexpr int kCount = 20;
   for (int n = 0; n < kCount; ++n) {
     const std::string name = dir.File("big" + std::to_string(n) + ".bmp");
-    WriteBmp(name, 320, 240, 24, [n](int x, int y) { return uint32_t(x * y + n); });
+    WriteBmp(name, 64, 48, 24, [n](int x, int y) { return uint32_t(x * y + n); });
     window->AppendFrame(name);
   }
   bool busyDuring = false, panelDuring = false;
+  // The user clicks Cancel as soon as the window hears events, which is once the build has
+  // begun; the build stops after the image it is writing.
   scripted.onProcessMessages = [&] {
     busyDuring = window->Busy();
     panelDuring = window->BuildPanel->isVisible();
-    // Once images are written, the user clicks Cancel.
-    if (!window->BuildSession().BuildCancelled && window->BuildNumberLabel->Caption() != "")
+    if (!window->BuildSession().BuildCancelled)
       QTest::mouseClick(window->CancelBtn, Qt::LeftButton);
   };
   scriptedDialogs.Choose(Avi());
@@ -535,9 +535,7 @@ TEST_F(MakeCommands, CancelDuringTheBuildLeavesAValidShorterFileAndNoPlayer) {
   EXPECT_TRUE(busyDuring);
   EXPECT_TRUE(panelDuring);
   EXPECT_TRUE(window->BuildSession().BuildCancelled);
-  const int frames = std::stoi(Probe(Avi(), "v:0", "nb_frames"));
-  EXPECT_GT(frames, 0);
-  EXPECT_LT(frames, kCount);
+  EXPECT_EQ(Probe(Avi(), "v:0", "nb_frames"), "1");
   EXPECT_EQ(DecodeErrors(Avi()), "");
   EXPECT_TRUE(scripted.Opened().empty());
   EXPECT_FALSE(window->Busy());
