@@ -494,6 +494,17 @@ TEST_F(MakeCommands, AChosenAudioFileIsAddedAndStaysForLaterBuilds) {
   Key(Qt::Key_F9);
   EXPECT_EQ(scriptedDialogs.calls.size(), 1u);
   EXPECT_EQ(Probe(Avi(), "a:0", "codec_name"), "pcm_s16le");
+  // Always insert, with the file there: asked for audio, yet no dialog.
+  window->Settings().AskForAudioFile = true;
+  window->Settings().AutoInsertAudioFile = true;
+  window->BuildSettings().InsertAudio = false;
+  std::filesystem::remove(Avi());
+  scriptedDialogs.calls.clear();
+  scriptedDialogs.Choose(Avi());
+  Key(Qt::Key_F9);
+  EXPECT_EQ(scriptedDialogs.calls.size(), 1u);
+  EXPECT_TRUE(window->BuildSettings().InsertAudio);
+  EXPECT_EQ(Probe(Avi(), "a:0", "codec_name"), "pcm_s16le");
 }
 
 TEST_F(MakeCommands, AutoPlayOpensTheNewFileOnlyWhenOnAndNotCancelled) {
