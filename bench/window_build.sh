@@ -71,7 +71,10 @@ while [ $r -lt "$rounds" ]; do
   [ "${VERBOSE:-}" = 1 ] && echo "round $((r + 1)): window ${wsec}s batch ${bsec}s"
   r=$((r + 1))
 done
+# The Cancel button clicked a second into a build: how long until the build has stopped.
+cancel=$("$build/bench/window_build_bench" "$list" "$avi" "$item" 1000)
 rm -f "$avi"
+echo "$cancel" >"$tmp/cancel"
 awk -v bits="$bits" -v frames="$frames" -v kind="$kind" '
   { w[NR] = $1; b[NR] = $2; q[NR] = $1 / $2 }
   function median(a, n,   i, j, t) {
@@ -83,3 +86,5 @@ awk -v bits="$bits" -v frames="$frames" -v kind="$kind" '
     printf "window build vs batch, %d frames 1280x720 %s at %d bits, %d rounds\n", frames, kind, bits, n
     printf "  window %.3f s   batch %.3f s   ratio %.3f (goal <= 1.1)\n", median(w, n), median(b, n), median(q, n)
   }' "$tmp/figures"
+c=$(sed -n 's/.*cancel_ms=\([0-9.]*\).*/\1/p' "$tmp/cancel")
+echo "  Cancel clicked 1 s into a build: stopped ${c:-?} ms later (goal < 200 ms)"
