@@ -71,8 +71,8 @@ while [ $r -lt "$rounds" ]; do
   [ "${VERBOSE:-}" = 1 ] && echo "round $((r + 1)): window ${wsec}s batch ${bsec}s"
   r=$((r + 1))
 done
-# The Cancel button clicked a second into a build: how long until the build has stopped.
-cancel=$("$build/bench/window_build_bench" "$list" "$avi" "$item" 1000)
+# The Cancel button clicked 200 ms into a build: how long until the build has stopped.
+cancel=$("$build/bench/window_build_bench" "$list" "$avi" "$item" 200)
 rm -f "$avi"
 echo "$cancel" >"$tmp/cancel"
 awk -v bits="$bits" -v frames="$frames" -v kind="$kind" '
@@ -87,4 +87,8 @@ awk -v bits="$bits" -v frames="$frames" -v kind="$kind" '
     printf "  window %.3f s   batch %.3f s   ratio %.3f (goal <= 1.1)\n", median(w, n), median(b, n), median(q, n)
   }' "$tmp/figures"
 c=$(sed -n 's/.*cancel_ms=\([0-9.]*\).*/\1/p' "$tmp/cancel")
-echo "  Cancel clicked 1 s into a build: stopped ${c:-?} ms later (goal < 200 ms)"
+if [ -n "$c" ]; then
+  echo "  Cancel clicked 200 ms into a build: stopped $c ms later (goal < 200 ms)"
+else
+  echo "  Cancel clicked 200 ms into a build: the build had ended before"
+fi
