@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ui/main_window.h"
+#include "ui/make_button_pictures.h"
 
 namespace ui {
 
@@ -89,10 +90,15 @@ void TAVIListWnd::BuildListMenu() {
   SetAllFrameRatesto11 = Item(ListMenu, "Set All Frame Rates to 1");
   ListMenu->addSeparator();
   Makefromlistselection1 = Submenu(ListMenu, "Make AVI from selection");
-  for (const char* format : {"2 Color", "16 Color", "256 Color", "High Color ( 16 bit )",
-                             "True Color ( 24 bit )", "True Color ( 32 bit )"}) {
-    QAction* make = Item(Makefromlistselection1, format);
-    connect(make, &QAction::triggered, this, [make] { Pending(make); });
+  const std::array<const char*, 6> selections{"2 Color",
+                                              "16 Color",
+                                              "256 Color",
+                                              "High Color ( 16 bit )",
+                                              "True Color ( 24 bit )",
+                                              "True Color ( 32 bit )"};
+  for (size_t i = 0; i < selections.size(); ++i) {
+    QAction* make = SelectionItems[i] = Item(Makefromlistselection1, selections[i]);
+    connect(make, &QAction::triggered, this, [this, make] { MakeMovie(make); });
   }
 
   connect(CutSelected, &QAction::triggered, this, [this] {
@@ -189,25 +195,42 @@ void TAVIListWnd::BuildMakeMenu() {
   for (size_t i = 0; i < makes.size(); ++i) {
     MakeItems[i] = Item(MakeMenu, makes[i].first, QKeySequence(makes[i].second));
     QAction* make = MakeItems[i];
-    connect(make, &QAction::triggered, this, [make] { Pending(make); });
+    connect(make, &QAction::triggered, this, [this, make] { MakeMovie(make); });
+    // The buttons under the preview run the same items, also while the list is empty; their
+    // pictures show the formats (the hints name them).
+    QPushButton* button = DPanel->MakeButtons()[i];
+    button->setText({});
+    button->setIcon(MakeButtonIcon(int(i)));
+    button->setIconSize(QSize(24, 24));
+    connect(button, &QPushButton::clicked, this, [this, make] { MakeMovie(make); });
   }
   MakeMenu->addSeparator();
   const std::array<const char*, 5> effects{"Negative Color", "Adjust To Color ", "Color Scale ",
                                            "Maximum Color", "Random Color"};
+  using Captions = std::array<const char*, 4>;
+  const Captions negative{"2 Colors", "16 Colors", "256 Colors", "True Color"};
+  const Captions chosen{"2 Color ...", "16 Color ...", "256 Color ...", "True Color ..."};
+  const Captions random{"2 Color ...", "16 Color ...", "256 Color ...", "TrueColor ..."};
+  const std::array<const Captions*, 5> captions{&negative, &chosen, &chosen, &chosen, &random};
   for (size_t i = 0; i < effects.size(); ++i) {
     ColorEffectMenus[i] = Submenu(MakeMenu, effects[i]);
-    for (const char* format : {"2 Color", "16 Color", "256 Color", "True Color"}) {
-      QAction* make = Item(ColorEffectMenus[i], format);
-      connect(make, &QAction::triggered, this, [make] { Pending(make); });
+    for (size_t f = 0; f < 4; ++f) {
+      QAction* make = ColorEffectItems[i][f] = Item(ColorEffectMenus[i], (*captions[i])[f]);
+      connect(make, &QAction::triggered, this, [this, make] { MakeMovie(make); });
     }
   }
   MakeMenu->addSeparator();
   Makefromfilelist1 = Submenu(MakeMenu, "Make AVI from a file list (text file)");
-  for (const char* format :
-       {"Assume all images are similar", "2 Color", "16 Color", "256 Color",
-        "High Color ( 16 bit )", "True Color ( 24 bit )", "True Color ( 32 bit )"}) {
-    QAction* make = Item(Makefromfilelist1, format);
-    connect(make, &QAction::triggered, this, [make] { Pending(make); });
+  const std::array<const char*, 7> fromFile{"Assume All Images are similar",
+                                            "2 Color AVI",
+                                            "16 color AVI",
+                                            "256 color AVI",
+                                            "High Color AVI  ( 16 bit )",
+                                            "True Color AVI  ( 24 bit )",
+                                            "True Color AVI (  32 bit )"};
+  for (size_t i = 0; i < fromFile.size(); ++i) {
+    QAction* make = FileListItems[i] = Item(Makefromfilelist1, fromFile[i]);
+    connect(make, &QAction::triggered, this, [this, make] { MakeMovieFromFileList(make); });
   }
 }
 
@@ -282,7 +305,7 @@ void TAVIListWnd::BuildPopupMenus() {
     connect(item, &QAction::triggered, original, &QAction::trigger);
   }
   for (QAction* make : {MakeAVIfromselection, MakeTCAVIfromselection}) {
-    connect(make, &QAction::triggered, this, [make] { Pending(make); });
+    connect(make, &QAction::triggered, this, [this, make] { MakeMovie(make); });
   }
   connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Opening(); });
 

@@ -3,6 +3,7 @@
 // which every command is reached. The window owns the project for its whole life.
 #pragma once
 
+#include <QColorDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
@@ -85,6 +86,14 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   // Local files as a file manager drops them: images are appended and selected, list files read;
   // folders and other files are passed over.
   void AddDroppedFiles(const std::vector<std::string>& paths);
+
+  // The make commands (make_commands.cpp). Each sender is one of the make items below (or a
+  // make button's item); the item decides format and effect.
+  void MakeMovie(QAction* sender);
+  void BuildAVI(QAction* sender, const std::string& aviName);
+  void MakeMovieFromFileList(QAction* sender);
+  bool AskAudioFile();         // false: the user cancelled, and the build is abandoned
+  std::string PickListFile();  // "" when cancelled
 
   // The temporary images (pasted, captured, imported) the list still names.
   std::vector<std::string> NamedTempImages() const;
@@ -174,6 +183,12 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   // "Assume all images are similar", "2 Color", ... "32 bit true color".
   std::array<QAction*, 7> MakeItems{};
   std::array<QMenu*, 5> ColorEffectMenus{};  // Negative, Adjust To, Scale, Maximum, Random
+  // Each effect submenu's "2", "16", "256" and true colour items.
+  std::array<std::array<QAction*, 4>, 5> ColorEffectItems{};
+  // "Make AVI from selection": 2 Color ... True Color ( 32 bit ).
+  std::array<QAction*, 6> SelectionItems{};
+  // "Make AVI from a file list (text file)": Assume All Images are similar ... 32 bit.
+  std::array<QAction*, 7> FileListItems{};
   QMenu* Makefromfilelist1 = nullptr;
   TOptionsMenu* OptionsMenu = nullptr;
   QMenu* ToolsMenu = nullptr;
@@ -189,6 +204,8 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   QAction* MakeTCAVIfromselection = nullptr;
   QMenu* PopupMenu2 = nullptr;
   QMenu* PopupMenu3 = nullptr;
+  // The make commands' colour dialog; made when first needed.
+  QColorDialog* ColorDialog = nullptr;
 
   // The opening handlers (also run before a key's item).
   void ProjectMenuOpening();
@@ -229,6 +246,10 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   bool ConfirmTempImagesGo();  // false: the user keeps them
   bool CloseQuery();
   void ShowTextMessage(const std::string& text);
+  // The make commands' helpers (make_commands.cpp).
+  bool AskColor(QColor& color);  // false when the user cancelled
+  std::string UsableFixedName() const;
+  void StartPlayer(const std::string& aviName);
 
   // Declared in creation order: the image objects use the temporary files and JPEG settings,
   // the widgets use all of these.
