@@ -79,12 +79,40 @@ bool TAVIWriter::CreateStream(int slot, AVISTREAMINFO info) {
   return Result(AVIFileCreateStream(file_.get(), streams_.Plain(slot).put(), &info));
 }
 
+namespace {
+
+// A paletted picture's format with its colour table filled up to every colour the bit count can
+// index (the missing entries black). A palette change may only replace entries of the stream's
+// own table, so a first picture with a short table would leave no room for a later picture's
+// fuller one; with the whole table in the stream format every later palette fits. Empty when the
+// picture needs no filling.
+std::vector<uint8_t> WithWholeColourTable(const image::TPackedDIB& picture) {
+  const platform::BITMAPINFOHEADER& bi = *picture.Info;
+  if (bi.biBitCount == 0 || bi.biBitCount > 8 || bi.biCompression != platform::BI_RGB ||
+      bi.biSize != sizeof(platform::BITMAPINFOHEADER))
+    return {};
+  const uint32_t whole = 1u << bi.biBitCount;
+  const uint32_t used = picture.ColorsUsed;
+  if (used >= whole || picture.InfoSize != static_cast<int32_t>(bi.biSize + 4 * used)) return {};
+  std::vector<uint8_t> format(bi.biSize + 4 * whole, 0);
+  std::memcpy(format.data(), picture.Info, static_cast<size_t>(picture.InfoSize));
+  auto* header = reinterpret_cast<platform::BITMAPINFOHEADER*>(format.data());
+  header->biClrUsed = whole;
+  if (header->biClrImportant > whole) header->biClrImportant = 0;
+  return format;
+}
+
+}  // namespace
+
 bool TAVIWriter::SetFormatOn(PAVISTREAM stream, const image::TPackedDIB& picture) {
   if (!picture.Info) return Result(AVIERR_BADPARAM);
+  const std::vector<uint8_t> whole = WithWholeColourTable(picture);
+  const void* info = whole.empty() ? static_cast<const void*>(picture.Info) : whole.data();
   auto set = [&](int32_t size) {
-    HRESULT r = AVIStreamSetFormat(stream, Position, picture.Info, size);
+    HRESULT r = AVIStreamSetFormat(stream, Position, info, size);
     return Result(r, r != AVIERR_OK && stream ? stream->LastError() : std::string());
   };
+  if (!whole.empty()) return set(static_cast<int32_t>(whole.size()));
   if (set(picture.InfoSize)) return true;
   // Some headers claim a table size of their own: try once more with the size they state.
   int64_t size = int64_t{picture.Info->biSize} + 4 * int64_t{picture.Info->biClrUsed};

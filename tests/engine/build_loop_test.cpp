@@ -109,6 +109,25 @@ TEST_F(BuildTest, PaletteChangesAreRecordedFromTheirFrameOn) {
   EXPECT_TRUE(palette.history.empty());
 }
 
+// An 8-bit first picture with a short colour table (16 entries here) still takes the later
+// pictures' palettes, full or short, as palette changes: each frame shows its own colours.
+TEST_F(BuildTest, AShortFirstColourTableStillTakesLaterPalettes) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
+  settings.ConvertFormat = false;  // as loaded: every frame keeps the first picture's format
+  auto shortTable = [&](const std::string& name, Rgb colour) {
+    std::vector<Rgb> table(16, Rgb{1, 2, 3});
+    table[1] = colour;
+    testing_support::WriteBmp(
+        dir.File(name), 16, 8, 8, [](int, int) { return 1u; }, table);
+    return dir.File(name);
+  };
+  ListBuild({shortTable("a.bmp", kRed), Solid("b.bmp", kGreen, 8), shortTable("c.bmp", kBlue)},
+            {1, 1, 1});
+  EXPECT_EQ(palette.history, (std::vector<std::string>{"New palette at #1", "New palette at #2"}));
+  EXPECT_EQ(ProbeErrors(Avi()), "");
+  EXPECT_EQ(CentreColours(Avi()), (std::vector<Rgb>{kRed, kGreen, kBlue}));
+}
+
 TEST_F(BuildTest, CancelKeepsAValidShorterFileWithoutAudio) {
   REQUIRE_JUDGE("ffmpeg", "ffprobe");
   settings.InsertAudio = true;

@@ -71,19 +71,20 @@ start_program() {
   sleep 0.3
 }
 
-# Runs an item of the Project menu by its mnemonic KEY, waits for the dialog titled TITLE and
-# types NAME over the name the dialog shows; SHOT, when given, names a screenshot of the open
-# dialog. On a loaded machine a key can reach the window before it takes keys again (after a
-# modal window closed): the menu is tried again, up to three times.
-project_dialog() {
+# Sends KEYS (xdotool key names, separated by spaces) to the main window until the dialog
+# titled TITLE shows, then types NAME over the name the dialog shows; SHOT, when given, names a
+# screenshot of the open dialog. On a loaded machine a key can reach the window before it takes
+# keys again (after a modal window closed): the keys are sent again, up to three times.
+keys_dialog() {
   tries=0
   until [ $tries -ge 3 ]; do
     tries=$((tries + 1))
     xdotool windowfocus --sync "$wid"
-    xdotool key --window "$wid" alt+p
-    sleep 0.3
-    xdotool key "$1"
-    wait_for "xdotool search --onlyvisible --name '$2'" 30 && break
+    for k in $1; do
+      xdotool key --window "$wid" "$k"
+      sleep 0.3
+    done
+    wait_for "xdotool search --onlyvisible --name '$2'" 50 && break
     xdotool key Escape Escape
     sleep 0.5
   done
@@ -96,6 +97,11 @@ project_dialog() {
   xdotool type --delay 5 "$3"
   xdotool key Return
   wait_for "! xdotool search --onlyvisible --name '$2'" 50 || fail "the dialog '$2' stayed open"
+}
+
+# Runs an item of the Project menu by its mnemonic KEY through keys_dialog.
+project_dialog() {
+  keys_dialog "alt+p $1" "$2" "$3" "${4:-}"
 }
 
 # Waits for the program to end by itself with status 0.
