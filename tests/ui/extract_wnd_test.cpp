@@ -10,11 +10,10 @@
 #include <functional>
 
 #include "support/media_judge.h"
-#include "support/scripted_dialogs.h"
-#include "support/scripted_services.h"
 #include "support/test_support.h"
 #include "ui/extract_wnd.h"
 #include "ui/main_window.h"
+#include "window_fixture.h"
 
 using testing_support::DecodeFrames;
 using testing_support::Rgb;
@@ -26,19 +25,14 @@ using ui::TExtractWnd;
 
 namespace {
 
-class Import : public ::testing::Test {
+class Import : public window_testing::WindowFixture {
  protected:
-  Import() : services(scripted), dialogs(scriptedDialogs) {}
+  void Prepare(TAVIListWnd& w) override {
+    w.AskAboutTempImages = [](int) { return ui::TTempImagesAnswer::Discard; };
+  }
 
   void SetUp() override {
-    ui::TMainWindowSetup setup;
-    setup.SettingsFile = dir.File("Reelsmith.ini");
-    setup.InstallDesktopServices = false;
-    window = std::make_unique<TAVIListWnd>(setup);
-    window->AskAboutTempImages = [](int) { return ui::TTempImagesAnswer::Discard; };
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    WindowFixture::SetUp();
     // Pending events are handled where the import lets them be; `during` looks at the window.
     scripted.onProcessMessages = [this] {
       QCoreApplication::processEvents();
@@ -77,12 +71,6 @@ class Import : public ::testing::Test {
   }
   TExtractWnd* Extract() const { return window->findChild<TExtractWnd*>(); }
 
-  TempDir dir;
-  platform::ScriptedServices scripted;
-  platform::ScriptedFileDialogs scriptedDialogs;
-  platform::ScopedServices services;
-  platform::ScopedFileDialogs dialogs;
-  std::unique_ptr<TAVIListWnd> window;
   std::function<void(TExtractWnd&)> during;
   int rounds = 0;
 };

@@ -15,10 +15,9 @@
 #include <filesystem>
 #include <map>
 
-#include "support/scripted_dialogs.h"
-#include "support/scripted_services.h"
 #include "support/test_support.h"
 #include "ui/main_window.h"
+#include "window_fixture.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -27,24 +26,8 @@ using ui::TAVIListWnd;
 
 namespace {
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public window_testing::WindowFixture {
  protected:
-  MainWindow() : services(scripted), dialogs(scriptedDialogs) {}
-
-  void SetUp() override { Open(); }
-
-  void Open() {
-    ui::TMainWindowSetup setup;
-    setup.SettingsFile = SettingsFile();
-    setup.InstallDesktopServices = false;
-    window = std::make_unique<TAVIListWnd>(setup);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  }
-
-  std::string SettingsFile() const { return dir.File("Reelsmith.ini"); }
-
   // Existing files named as given, in the test folder.
   std::vector<std::string> Files(std::initializer_list<const char*> names) {
     std::vector<std::string> paths;
@@ -112,13 +95,6 @@ class MainWindow : public ::testing::Test {
       QTest::keyClicks(edit, text);
     }
   }
-
-  TempDir dir;
-  platform::ScriptedServices scripted;
-  platform::ScriptedFileDialogs scriptedDialogs;
-  platform::ScopedServices services;
-  platform::ScopedFileDialogs dialogs;
-  std::unique_ptr<TAVIListWnd> window;
 };
 
 QStringList Captions(QMenu* menu) {

@@ -23,6 +23,7 @@
 #include "support/scripted_services.h"
 #include "support/test_support.h"
 #include "ui/main_window.h"
+#include "window_fixture.h"
 
 namespace make_testing {
 
@@ -54,20 +55,8 @@ inline int StreamBits(const std::string& avi) {
   return bits;
 }
 
-class MakeCommands : public ::testing::Test {
+class MakeCommands : public window_testing::WindowFixture {
  protected:
-  MakeCommands() : services(scripted), dialogs(scriptedDialogs) {}
-
-  void SetUp() override {
-    ui::TMainWindowSetup setup;
-    setup.SettingsFile = dir.File("Reelsmith.ini");
-    setup.InstallDesktopServices = false;
-    window = std::make_unique<TAVIListWnd>(setup);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  }
-
   // Three 24-bit pictures with flip counts 1, 2 and 3.
   void AddImages(int count = 3) {
     for (int n = 0; n < count; ++n) {
@@ -116,12 +105,6 @@ class MakeCommands : public ::testing::Test {
   // The decoded frames of the output, as 16 x 8 RGB.
   std::vector<std::vector<Rgb>> Frames() { return DecodeFrames(Avi(), kW, kH); }
 
-  TempDir dir;
-  platform::ScriptedServices scripted;
-  platform::ScriptedFileDialogs scriptedDialogs;
-  platform::ScopedServices services;
-  platform::ScopedFileDialogs dialogs;
-  std::unique_ptr<TAVIListWnd> window;
   std::deque<std::optional<QColor>> colourAnswers;
   int coloursAsked = 0;
 };
