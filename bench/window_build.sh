@@ -62,8 +62,9 @@ while [ $r -lt "$rounds" ]; do
   wsec=${line#window_build_s=}
   rm -f "$avi"; sync
   t0=$(date +%s%N)
-  # Batch mode (with DISPLAY set; its progress goes to the console in this version).
-  "$build/src/app/reelsmith" "BITS=$bits" "$list" "$avi" >/dev/null 2>"$tmp/batch.err" ||
+  # Batch mode on the console (--no-window: no progress window even with DISPLAY set), the
+  # quickest way the program builds.
+  "$build/src/app/reelsmith" --no-window "BITS=$bits" "$list" "$avi" >/dev/null 2>"$tmp/batch.err" ||
     { cat "$tmp/batch.err"; exit 1; }
   t1=$(date +%s%N)
   bsec=$(echo "$t0 $t1" | awk '{ printf "%.3f", ($2 - $1) / 1e9 }')
