@@ -2,69 +2,28 @@
 # A command-line build with a display, on a private X server: the reduced main window shows the
 # progress while it runs (caught in a screenshot), a failure's message box shows and its text
 # reaches standard error, a stop signal finishes a shorter file, and the exit statuses are those
-# of the console run. With --no-window no window appears. Exit 77 (skipped) when a judge is
-# missing; under CI that is a failure.
-#   REELSMITH_EXE   the program
-#   REELSMITH_SHOTS a folder to keep the screenshots in (optional)
+# of the console run. With --no-window no window appears. tests/gui/x_session.sh says what it
+# needs.
 set -eu
 
-missing() {
-  echo "$1 not installed" >&2
-  if [ "${CI:-}" = true ] || [ "${REELSMITH_REQUIRE_JUDGES:-}" = 1 ]; then exit 1; fi
-  exit 77
-}
-for tool in Xvfb xdotool import convert ffmpeg ffprobe; do
-  command -v "$tool" >/dev/null 2>&1 || missing "$tool"
-done
-exe=${REELSMITH_EXE:?REELSMITH_EXE names the program}
+session=batch-window-e2e
+needs="import convert ffmpeg ffprobe"
+. "$(dirname "$0")/x_session.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/reelsmith-batch-e2e.XXXXXX")
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null && kill -KILL "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-shot() {
+# A screenshot kept in the work folder, to be looked at by the test (and kept as a shot).
+capture() {
   import -display "$DISPLAY" -window root "$work/$1.png"
-  if [ -n "${REELSMITH_SHOTS:-}" ]; then
-    mkdir -p "$REELSMITH_SHOTS"
-    cp "$work/$1.png" "$REELSMITH_SHOTS/"
-  fi
-}
-fail() {
-  echo "FAIL: $*" >&2
-  shot failure 2>/dev/null || true
-  exit 1
-}
-# Waits up to $2 hundredths of a second for the command in $1 to succeed.
-wait_for() {
-  n=0
-  while ! sh -c "$1" >/dev/null 2>&1; do
-    n=$((n + 1))
-    [ "$n" -gt "$2" ] && return 1
-    sleep 0.01
-  done
+  shot "$1"
 }
 # The program's windows that are on the screen.
 windows() {
   xdotool search --onlyvisible --name '^Reelsmith$' 2>/dev/null || true
 }
 
-# The X server picks a free display itself and writes its number, so parallel runs never meet.
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=none
-wait_for "test -s '$work/display'" 1000 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-wait_for "xdotool getmouselocation" 1000 || fail "Xvfb does not answer: $(cat "$work/xvfb.log")"
+start_x
 
 # 60 different 640 x 480 pictures, each named ten times by relative name: long enough to see.
-mkdir -p "$work/config" "$work/pics" "$work/out"
+mkdir -p "$work/pics" "$work/out"
 ffmpeg -v error -f lavfi -i testsrc=size=640x480:rate=15 -frames:v 60 -pix_fmt bgr24 \
   "$work/pics/p%03d.bmp"
 : >"$work/list.lst"
@@ -73,8 +32,6 @@ for round in 1 2 3 4 5 6 7 8 9 10; do
 done
 printf '/nowhere/missing.bmp\n' >"$work/bad.lst"
 printf '[Application]\nSpawn=0\nFPS=12\n' >"$work/config/Reelsmith.ini"
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" TMPDIR="$work"
 
 # Frames, width and height of an AVI's video stream.
 probe() {
@@ -85,14 +42,14 @@ probe() {
 # 1. The build with the display: the window appears while it runs.
 "$exe" "DIR=$work/pics" BITS=1 "$work/list.lst" "$work/out/shown.avi" 2>"$work/shown.log" &
 app_pid=$!
-wait_for "[ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ] || ! kill -0 $app_pid" 1000 ||
+wait_for "[ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ] || ! kill -0 $app_pid" 1000 0.01 ||
   fail "no window within 10 s"
 wid=$(windows | head -n 1)
 [ -n "$wid" ] || fail "the build ended without showing a window: $(cat "$work/shown.log")"
 # Held still for the picture, so it shows the window as it is mid-build.
 sleep 0.2
 kill -STOP "$app_pid"
-shot building
+capture building
 kill -CONT "$app_pid"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" -ge 300 ] && [ "$HEIGHT" -ge 200 ] || fail "a window of $WIDTH x $HEIGHT"
@@ -129,16 +86,16 @@ grep -q '^Adding #600$' "$work/console.log" || fail "no console progress: $(tail
 # console.
 "$exe" "$work/bad.lst" "$work/out/bad.avi" 2>"$work/bad.log" &
 app_pid=$!
-wait_for "grep -q 'Unable to locate any image file' '$work/bad.log'" 1000 ||
+wait_for "grep -q 'Unable to locate any image file' '$work/bad.log'" 1000 0.01 ||
   fail "no message on standard error: $(cat "$work/bad.log")"
-wait_for "[ \$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null | wc -l) -ge 2 ]" 1000 ||
+wait_for "[ \$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null | wc -l) -ge 2 ]" 1000 0.01 ||
   fail "no message box next to the window"
 sleep 0.3
-shot message
+capture message
 box=$(windows | tail -n 1)
 xdotool windowfocus --sync "$box" key Return
 status=0
-wait_for "! kill -0 $app_pid" 1000 || fail "the program did not end after the message"
+wait_for "! kill -0 $app_pid" 1000 0.01 || fail "the program did not end after the message"
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 1 ] || fail "status $status for a list without images"
@@ -149,11 +106,11 @@ status=0
 # 4. A stop signal during the build ends it as Cancel does: status 1, a valid shorter file.
 "$exe" "DIR=$work/pics" BITS=1 "$work/list.lst" "$work/out/stopped.avi" 2>"$work/stopped.log" &
 app_pid=$!
-wait_for "grep -q '^Adding #' '$work/stopped.log' || [ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ]" 1000 ||
+wait_for "grep -q '^Adding #' '$work/stopped.log' || [ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ]" 1000 0.01 ||
   fail "the build did not start"
 kill -TERM "$app_pid"
 status=0
-wait_for "! kill -0 $app_pid" 1000 || fail "the program did not stop"
+wait_for "! kill -0 $app_pid" 1000 0.01 || fail "the program did not stop"
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 1 ] || fail "status $status after SIGTERM"

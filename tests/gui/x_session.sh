@@ -19,7 +19,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/reelsmith-$session.XXXXXX")
 xvfb_pid=""
 app_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  # A program held still (SIGSTOP) for a screenshot is let go first, or it would not end.
+  [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null && kill "$app_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -36,13 +37,13 @@ shot() {
     import -display "$DISPLAY" -window root "$REELSMITH_SHOTS/$session-$1.png" 2>/dev/null || true
   fi
 }
-# Waits up to $2 tenths of a second for the command in $1 to succeed.
+# Waits for the command in $1 to succeed, trying it up to $2 times, $3 seconds apart (0.1).
 wait_for() {
   n=0
   while ! sh -c "$1" >/dev/null 2>&1; do
     n=$((n + 1))
     [ "$n" -gt "$2" ] && return 1
-    sleep 0.1
+    sleep "${3:-0.1}"
   done
 }
 
@@ -51,6 +52,7 @@ wait_for() {
 # temporary folders inside the work folder.
 start_x() {
   export QT_QPA_PLATFORM=xcb
+  unset WAYLAND_DISPLAY
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for "test -s '$work/display'" 100 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
