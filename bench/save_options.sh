@@ -14,20 +14,13 @@ cmake --build "$build" -j2 --target save_options_bench >"$build/bench-build.log"
 work=$(mktemp -d)
 xvfb=
 trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -m 700 "$work/run"
-export XDG_CONFIG_HOME="$work" XDG_RUNTIME_DIR="$work/run"
+. "$root/bench/private_x.sh"
 if command -v Xvfb >/dev/null 2>&1; then
-  d=80
-  while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
-  Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  export DISPLAY=":$d" QT_QPA_PLATFORM=xcb
-  n=0
-  until [ -e "/tmp/.X11-unix/X$d" ] || [ $n -gt 100 ]; do sleep 0.05; n=$((n + 1)); done
-  sleep 0.2
+  start_private_x "$work"
   where="Xvfb"
 else
-  export QT_QPA_PLATFORM=offscreen
+  mkdir -m 700 "$work/run"
+  export XDG_CONFIG_HOME="$work" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen
   where="offscreen (Xvfb not installed)"
 fi
 # One round first, so that the libraries are in the page cache as on a desktop.

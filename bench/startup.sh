@@ -11,16 +11,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -D
 cmake --build "$build" -j2 --target startup_bench >"$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }
 work=$(mktemp -d)
-d=80
-while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
-Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -m 700 "$work/run"
-export DISPLAY=":$d" XDG_CONFIG_HOME="$work" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
-n=0
-until [ -e "/tmp/.X11-unix/X$d" ] || [ $n -gt 100 ]; do sleep 0.05; n=$((n + 1)); done
-sleep 0.2
+xvfb=
+trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+. "$root/bench/private_x.sh"
+start_private_x "$work"
 # One round first, so that the libraries are in the page cache as on a desktop.
 "$build/bench/startup_bench" >/dev/null
 i=0

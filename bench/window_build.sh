@@ -40,18 +40,12 @@ while [ "$i" -le "$frames" ]; do
 done
 
 tmp=$(mktemp -d)
-d=80
-while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
-Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
-mkdir -m 700 "$tmp/run"
+xvfb=
+trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
+. "$root/bench/private_x.sh"
+start_private_x "$tmp"
 # The same settings for both: no player, no compression question.
 printf '[Application]\nSpawn=0\nFPS=25\n[AVI]\nCompress=0\n[JPEGDecoding]\nQuantize=0\n' >"$tmp/Reelsmith.ini"
-export DISPLAY=":$d" XDG_CONFIG_HOME="$tmp" XDG_RUNTIME_DIR="$tmp/run" QT_QPA_PLATFORM=xcb
-n=0
-until [ -e "/tmp/.X11-unix/X$d" ] || [ $n -gt 100 ]; do sleep 0.05; n=$((n + 1)); done
-sleep 0.2
 
 avi="$work/window_build.avi"
 : >"$tmp/figures"
