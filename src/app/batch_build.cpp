@@ -98,17 +98,23 @@ struct ConsoleProgress {
 
 }  // namespace
 
-// The extension is handed to the temporary files as they are made, so nothing at start-up can
-// put the default back over the settings' choice.
-// The settings record checks the extension, since it becomes part of every temporary name.
-TBatchState::TBatchState(const platform::Profile& profile)
-    : TempFiles([&] {
-        engine::TMainSettings settings;
-        settings.Load(profile);
-        return settings.TempFileExt;
-      }()) {
-  JPEG.Load(profile);
+namespace {
+
+engine::TMainSettings LoadedSettings(const platform::Profile& profile) {
+  engine::TMainSettings settings;
+  settings.Load(profile);
+  return settings;
 }
+
+}  // namespace
+
+TBatchState::TBatchState(const platform::Profile& profile) : TBatchState(LoadedSettings(profile)) {}
+
+// The extension (checked by the settings record, since it becomes part of every temporary name)
+// is handed to the temporary files as they are made, so nothing at start-up can put the default
+// back over the settings' choice.
+TBatchState::TBatchState(const engine::TMainSettings& settings)
+    : JPEG(settings.JPEG), TempFiles(settings.TempFileExt) {}
 
 bool RunBatchBuildIn(TBatchRun& run, const TBatchBuildPlace& place) {
   platform::ScopedServices scope(place.Services);

@@ -5,6 +5,7 @@
 
 #include "app/batch.h"
 #include "engine/build_loop.h"
+#include "engine/main_settings.h"
 #include "image/dib_object.h"
 #include "image/image_context.h"
 #include "platform/avifile/save_options.h"
@@ -17,7 +18,8 @@ namespace app {
 // main window makes it: the JPEG options, the temporary files with the settings' extension, the
 // random generator and the build session.
 struct TBatchState {
-  explicit TBatchState(const platform::Profile& profile);
+  explicit TBatchState(const platform::Profile& profile);  // reads the file once
+  explicit TBatchState(const engine::TMainSettings& settings);
 
   image::TJPEGSettings JPEG;
   image::TTempFiles TempFiles;
