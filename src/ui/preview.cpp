@@ -10,6 +10,7 @@
 #include <cmath>
 #include <new>
 
+#include "desktop/fonts.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "ui/picture_scaling.h"
@@ -77,10 +78,7 @@ class TPaintBox : public QWidget {
 // its line when empty, and a long text never widens the window.
 void SetUpPictureLabel(QLabel* label, const char* name) {
   label->setObjectName(name);
-  QFont font("Times New Roman");
-  font.setStyleHint(QFont::Serif);
-  font.setPixelSize(13);
-  font.setBold(true);
+  const QFont font = desktop::BoldSerif(13);
   label->setFont(font);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
