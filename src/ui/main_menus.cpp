@@ -61,11 +61,15 @@ void TAVIListWnd::BuildProjectMenu() {
   ProjectMenu->addSeparator();
   Exit1 = Item(ProjectMenu, "E&xit Reelsmith");
   connect(NewProjectMenu, &QAction::triggered, this, [this] { StartNewProject(); });
-  connect(AddImages1, &QAction::triggered, this, [this] { Pending(AddImages1); });
+  connect(AddImages1, &QAction::triggered, this, [this] {
+    if (Tools.AddImages) Tools.AddImages();
+  });
   connect(ExtractImagesFromAVI1, &QAction::triggered, this, [this] { GetImagesFromAVI(); });
   connect(OpenFileList1, &QAction::triggered, this, [this] { OpenFileList(); });
   connect(SaveFileListMenu, &QAction::triggered, this, [this] { SaveFileList(); });
-  connect(SaveAllImagesMenu, &QAction::triggered, this, [this] { Pending(SaveAllImagesMenu); });
+  connect(SaveAllImagesMenu, &QAction::triggered, this, [this] {
+    if (frameList_.Count() > 0 && Tools.SaveAll) Tools.SaveAll();
+  });
   connect(Exit1, &QAction::triggered, this, [this] { close(); });
 }
 
@@ -255,7 +259,9 @@ void TAVIListWnd::BuildOtherMenus() {
 
   ToolsMenu = menuBar()->addMenu("&Tools");
   ICapture1 = Item(ToolsMenu, "Capture an image from another window");
-  connect(ICapture1, &QAction::triggered, this, [this] { Pending(ICapture1); });
+  connect(ICapture1, &QAction::triggered, this, [this] {
+    if (Tools.Capture) Tools.Capture();
+  });
 
   AboutMenu = menuBar()->addMenu("About");
   About2 = Item(AboutMenu, "About ...");

@@ -69,6 +69,7 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
   DPanel->setToolTip(kPreviewHint);
   display_->StatusControl = DPanel->NumberLabel();
   imageCommands_ = std::make_unique<TImageCommands>(*DPanel, dialogs_, *this);
+  toolHost_ = std::make_unique<TToolHost>(*this);
   caption_ = std::make_unique<desktop::TWindowCaption>(this);
   BuildBuildPanel();
   BuildMenus();
@@ -234,7 +235,10 @@ void TAVIListWnd::BuildBuildPanel() {
   column->addStretch(1);
   BuildPanel->hide();
   // The one cancel button stops whichever long job runs.
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { session_.BuildCancelled = true; });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] {
+    session_.BuildCancelled = true;
+    SaveAllCancelled = true;
+  });
 }
 
 // ---- the preview's host ----
@@ -462,6 +466,8 @@ void TAVIListWnd::SaveSettings() {
 bool TAVIListWnd::CloseQuery() {
   if (busy_) return false;
   if (!ConfirmTempImagesGo()) return false;
+  // The tool windows close first and write their settings.
+  if (Tools.CloseTools) Tools.CloseTools();
   platform::AVIFileExit();
   DPanel->SetPaintingSuppressed(true);
   tempFiles_.DeleteTempFiles();

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "controls/mr_panel.h"
 #include "desktop/file_dialogs.h"
 #include "desktop/fitted_label.h"
+#include "desktop/main_window_services.h"
 #include "desktop/qt_services.h"
 #include "desktop/status_widgets.h"
 #include "desktop/window.h"
@@ -38,6 +40,7 @@
 #include "ui/menu_shortcuts.h"
 #include "ui/options_menu.h"
 #include "ui/preview.h"
+#include "ui/tool_host.h"
 
 namespace ui {
 
@@ -100,6 +103,13 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   // Asked before "Start New Project" or closing would delete such images; replaceable in tests.
   std::function<TTempImagesAnswer(int count)> AskAboutTempImages;
 
+  // The tool windows' view of this window, and the commands that open them (set by the program).
+  desktop::TMainWindowServices& ToolServices() { return *toolHost_; }
+  desktop::TToolCommands Tools;
+  // Set by CancelBtn (with the build's flag): the save-all job looks at it between files.
+  std::atomic<bool> SaveAllCancelled = false;
+
+  platform::Profile& SettingsFile() { return profile_; }
   engine::TMainSettings& Settings() { return settings_; }
   engine::TBuildSettings& BuildSettings() { return buildSettings_; }
   engine::TBuildSession& BuildSession() { return session_; }
@@ -271,6 +281,7 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   std::unique_ptr<engine::TBuildProgress> progress_;
   std::unique_ptr<platform::Window> dialogOwner_;
   std::unique_ptr<TImageCommands> imageCommands_;
+  std::unique_ptr<TToolHost> toolHost_;
   // The title bar as the list reader's status text; it outlives each reading, so that the last
   // of a burst of captions still arrives.
   std::unique_ptr<desktop::TWindowCaption> caption_;

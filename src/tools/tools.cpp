@@ -1,0 +1,2 @@
+// Placeholder translation unit until the first tool window lands here.
+namespace tools {}
