@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -44,6 +45,7 @@ std::string SaveAllTargetName(const std::string& folder, const std::string& sour
 namespace {
 
 constexpr int kMessagePasses = 16;
+constexpr unsigned kCopyThreads = 2;
 
 // What became of one entry.
 enum class TStep {
@@ -168,8 +170,12 @@ TSaveAllEnd TSaveAllJob::Walk() {
     const std::string ext = Converting() ? newExt_ : OwnExtension(sources_[i]);
     targets_[i] = SaveAllTargetName(folder_, sources_[i], static_cast<int>(i + 1), numbers_, ext);
   }
+  // Conversions take every core; plain copies wait for the disk, and more than two of them at
+  // once only contend for the file system's locks.
+  unsigned threads = TSaveAhead::DefaultThreads();
+  if (!Converting()) threads = std::min(threads, kCopyThreads);
   ahead_ = std::make_unique<TSaveAhead>(
-      MayRunAhead(), [this](size_t i) { return Make(i); }, TSaveAhead::DefaultThreads());
+      MayRunAhead(), [this](size_t i) { return Make(i); }, threads);
 
   for (size_t i = 0; i < count; ++i) {
     const int index = static_cast<int>(i);

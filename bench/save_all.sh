@@ -1,0 +1,83 @@
+#!/bin/sh
+# Save All of 300 1280x720 BMP images, through the program's job and through its peers, in one
+# run: the copy method against one `cp` of the same files (goal: at most 1.2 x), the JPEG method
+# against a loop of `cjpeg -quality 100 -optimize -dct fast` processes, the program's default
+# encoding (goal: at least 2 x faster on 4 or more cores).
+#   bench/save_all.sh [ROUNDS]        (ROUNDS=3; each round runs all four jobs)
+# Run it under `taskset -c 0-3` for the four-core figure. Work files go to bench/work/ (not kept
+# in git); builds into build-bench/.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-bench}
+rounds=${1:-3}
+frames=300
+work="$root/bench/work"
+for tool in ffmpeg cjpeg; do
+  command -v $tool >/dev/null 2>&1 || { echo "$tool not installed" >&2; exit 1; }
+done
+# A build folder given in BUILD_DIR is used as it is configured (it needs REELSMITH_BENCH=ON).
+[ -f "$build/CMakeCache.txt" ] ||
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -DREELSMITH_BENCH=ON >/dev/null
+cmake --build "$build" -j3 --target save_all_bench >"$build/bench-build.log" 2>&1 ||
+  { cat "$build/bench-build.log"; exit 1; }
+
+mkdir -p "$work"
+if [ ! -f "$work/f$(printf %03d "$frames").bmp" ]; then
+  echo "making $frames frames ..."
+  ffmpeg -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=25,noise=alls=20:allf=t" \
+    -frames:v "$frames" -start_number 1 -pix_fmt bgr24 "$work/f%03d.bmp"
+fi
+tmp=$(mktemp -d "$work/save_all.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+list="$tmp/list.lst"
+i=1
+while [ "$i" -le "$frames" ]; do
+  echo "$work/f$(printf %03d "$i").bmp" >>"$list"
+  i=$((i + 1))
+done
+export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$tmp" XDG_RUNTIME_DIR="$tmp/run"
+mkdir -p -m 700 "$tmp/run"
+
+now() { date +%s%N; }
+secs() { echo "$1 $2" | awk '{ printf "%.3f", ($2 - $1) / 1e9 }'; }
+fresh() { rm -rf "$tmp/out"; mkdir "$tmp/out"; sync; }
+ours() {
+  fresh
+  line=$("$build/bench/save_all_bench" "$1" "$list" "$tmp/out")
+  echo "${line#save_all_s=}"
+}
+
+: >"$tmp/figures"
+r=0
+while [ $r -lt "$rounds" ]; do
+  copy=$(ours copy)
+  fresh
+  t0=$(now)
+  cp "$work"/f*.bmp "$tmp/out/"
+  t1=$(now)
+  cp_s=$(secs "$t0" "$t1")
+  jpeg=$(ours jpeg)
+  fresh
+  t0=$(now)
+  for f in "$work"/f*.bmp; do
+    n=${f##*/}
+    cjpeg -quality 100 -optimize -dct fast -outfile "$tmp/out/${n%.bmp}.jpg" "$f"
+  done
+  t1=$(now)
+  cjpeg_s=$(secs "$t0" "$t1")
+  echo "$copy $cp_s $jpeg $cjpeg_s" >>"$tmp/figures"
+  [ "${VERBOSE:-}" = 1 ] && echo "round $((r + 1)): copy $copy cp $cp_s jpeg $jpeg cjpeg $cjpeg_s"
+  r=$((r + 1))
+done
+awk -v cores="$(nproc)" -v frames="$frames" '
+  { c[NR] = $1; p[NR] = $2; j[NR] = $3; k[NR] = $4; cq[NR] = $1 / $2; jq[NR] = $4 / $3 }
+  function median(a, n,   i, l, t) {
+    for (i = 1; i <= n; i++) for (l = i + 1; l <= n; l++) if (a[l] < a[i]) { t = a[i]; a[i] = a[l]; a[l] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  END {
+    n = NR
+    printf "Save All of %d 1280x720 BMP images on %d cores, %d rounds (medians)\n", frames, cores, n
+    printf "  copy method %.3f s   cp %.3f s   ratio %.2f (goal <= 1.2)\n", median(c, n), median(p, n), median(cq, n)
+    printf "  JPEG method %.3f s   cjpeg loop %.3f s   speed-up %.2f x (goal >= 2)\n", median(j, n), median(k, n), median(jq, n)
+  }' "$tmp/figures"
