@@ -21,8 +21,9 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 // The test picture: smooth ramps with a few hard edges, so JPEG keeps it well.
-inline testing_support::Rgb Pattern(int x, int y) {
-  const bool box = x > 12 && x < 28 && y > 8 && y < 20;
+// shift moves the box, so that pictures of one test differ.
+inline testing_support::Rgb Pattern(int x, int y, int shift = 0) {
+  const bool box = x > 12 + shift && x < 28 + shift && y > 8 && y < 20;
   return {static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 8),
           static_cast<uint8_t>(box ? 230 : 40)};
 }
@@ -41,10 +42,11 @@ class SaveAllFixture : public window_testing::WindowFixture {
   std::string Out(const std::string& name) const { return dir.File("out/" + name); }
 
   // Pictures of the pattern in each kind the program reads.
-  std::string Bmp(const std::string& name) {
+  std::string Bmp(const std::string& name, int shift = 0) {
     const std::string path = Src(name);
-    testing_support::WriteBmp(path, kWidth, kHeight, 24,
-                              [](int x, int y) { return testing_support::Pack(Pattern(x, y)); });
+    testing_support::WriteBmp(path, kWidth, kHeight, 24, [shift](int x, int y) {
+      return testing_support::Pack(Pattern(x, y, shift));
+    });
     return path;
   }
   // Made by cjpeg, not by the program; "" when cjpeg is missing (the test then stops).
@@ -116,11 +118,11 @@ inline std::vector<uint8_t> DecodedPixels(const std::string& path) {
   if (testing_support::RunProgram({"convert", path, "-depth", "8", "rgb:-"}, &out) != 0) return {};
   return {out.begin(), out.end()};
 }
-inline std::vector<uint8_t> PatternPixels() {
+inline std::vector<uint8_t> PatternPixels(int shift = 0) {
   std::vector<uint8_t> rgb;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      const testing_support::Rgb c = Pattern(x, y);
+      const testing_support::Rgb c = Pattern(x, y, shift);
       rgb.insert(rgb.end(), {c.r, c.g, c.b});
     }
   return rgb;

@@ -187,6 +187,53 @@ TEST(SaveAllNames, FolderGetsOneSlashAndNumbersEightDigits) {
   EXPECT_EQ(tools::OwnExtension("/p/Sunset.Tga"), ".Tga");
 }
 
+TEST_F(SaveAll, QuestionsAndCopiesStayInListOrder) {
+  // More pictures than the workers make ahead, each different, every target already there.
+  const int count = 24;
+  std::vector<std::string> paths;
+  std::vector<std::string> expected;
+  for (int i = 0; i < count; ++i) {
+    paths.push_back(Bmp("p" + std::to_string(i) + ".bmp", i % 12));
+    const std::string target = Out("p" + std::to_string(i) + ".BMP");
+    WriteFile(target, "old");
+    expected.push_back("The file " + target + " already exists.\n\nShould I overwrite that file?");
+  }
+  std::reverse(paths.begin(), paths.end());  // list order is not file name order
+  std::reverse(expected.begin(), expected.end());
+  Add(paths);
+  scripted.answers.assign(count, Answer::Yes);
+  std::vector<std::string> labels;
+  scripted.onProcessMessages = [&] {
+    if (labels.empty() || labels.back() != window->FileSizeLabel->Caption())
+      labels.push_back(window->FileSizeLabel->Caption());
+  };
+  ASSERT_EQ(tools::SaveAllConverted(Host(), Out(""), ".BMP", false, false), TSaveAllEnd::Finished);
+  EXPECT_EQ(Asked(), expected);
+  ASSERT_EQ(labels.size(), size_t{count});
+  for (int i = 0; i < count; ++i) {
+    const int n = count - 1 - i;
+    const std::string target = Out("p" + std::to_string(n) + ".BMP");
+    EXPECT_EQ(labels[i], "Writing " + target);
+    EXPECT_EQ(ReadFile(target), ReadFile(paths[i])) << target;
+  }
+}
+
+TEST_F(SaveAll, EachPictureIsEncodedFromItsOwnSource) {
+  if (!testing_support::HaveJudges({"convert"})) return;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 12; ++i) paths.push_back(Bmp("p" + std::to_string(i) + ".bmp", i));
+  Add(paths);
+  ASSERT_EQ(tools::SaveAllConverted(Host(), Out(""), ".JPG", true, false), TSaveAllEnd::Finished);
+  for (int i = 0; i < 12; ++i) {
+    const std::vector<uint8_t> pixels = DecodedPixels(
+        Out("000000" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + ".JPG"));
+    // Closer to its own picture than to its neighbours'.
+    const double own = Psnr(pixels, PatternPixels(i));
+    EXPECT_GT(own, Psnr(pixels, PatternPixels(i == 0 ? 1 : i - 1))) << i;
+    EXPECT_GT(own, 25) << i;
+  }
+}
+
 TEST_F(SaveAll, NothingToConvertWithAnEmptyList) {
   EXPECT_EQ(tools::CopyAllFiles(Host(), Out(""), false, false), TSaveAllEnd::Nothing);
   EXPECT_EQ(scripted.Messages(), std::vector<std::string>{"Nothing to Convert."});
