@@ -3,4 +3,5 @@ reelsmith_test_suite(tools_save_tests ${CMAKE_CURRENT_SOURCE_DIR} QT
   SOURCES
   save_all_test.cpp
   save_all_wnd_test.cpp
+  staged_file_test.cpp
   LIBS reelsmith_tools reelsmith_ui)
