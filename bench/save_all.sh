@@ -4,8 +4,9 @@
 # against a loop of `cjpeg -quality 100 -optimize -dct fast` processes, the program's default
 # encoding (goal: at least 2 x faster on 4 or more cores).
 #   bench/save_all.sh [ROUNDS]        (ROUNDS=3; each round runs all four jobs)
-# Run it under `taskset -c 0-3` for the four-core figure. Work files go to bench/work/ (not kept
-# in git); builds into build-bench/.
+# Run it under `taskset -c 0-3` for the four-core figure; XVFB=1 runs the window on a private X
+# server instead of Qt's offscreen platform. Work files go to bench/work/ (not kept in git);
+# builds into build-bench/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
@@ -28,15 +29,22 @@ if [ ! -f "$work/f$(printf %03d "$frames").bmp" ]; then
     -frames:v "$frames" -start_number 1 -pix_fmt bgr24 "$work/f%03d.bmp"
 fi
 tmp=$(mktemp -d "$work/save_all.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+xvfb=
+trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
 list="$tmp/list.lst"
 i=1
 while [ "$i" -le "$frames" ]; do
   echo "$work/f$(printf %03d "$i").bmp" >>"$list"
   i=$((i + 1))
 done
-export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$tmp" XDG_RUNTIME_DIR="$tmp/run"
-mkdir -p -m 700 "$tmp/run"
+if [ "${XVFB:-}" = 1 ]; then
+  command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb not installed" >&2; exit 1; }
+  . "$root/bench/private_x.sh"
+  start_private_x "$tmp"
+else
+  export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$tmp" XDG_RUNTIME_DIR="$tmp/run"
+  mkdir -p -m 700 "$tmp/run"
+fi
 
 now() { date +%s%N; }
 secs() { echo "$1 $2" | awk '{ printf "%.3f", ($2 - $1) / 1e9 }'; }
@@ -69,7 +77,7 @@ while [ $r -lt "$rounds" ]; do
   [ "${VERBOSE:-}" = 1 ] && echo "round $((r + 1)): copy $copy cp $cp_s jpeg $jpeg cjpeg $cjpeg_s"
   r=$((r + 1))
 done
-awk -v cores="$(nproc)" -v frames="$frames" '
+awk -v cores="$(nproc)" -v frames="$frames" -v platform="$QT_QPA_PLATFORM" '
   { c[NR] = $1; p[NR] = $2; j[NR] = $3; k[NR] = $4; cq[NR] = $1 / $2; jq[NR] = $4 / $3 }
   function median(a, n,   i, l, t) {
     for (i = 1; i <= n; i++) for (l = i + 1; l <= n; l++) if (a[l] < a[i]) { t = a[i]; a[i] = a[l]; a[l] = t }
@@ -77,7 +85,7 @@ awk -v cores="$(nproc)" -v frames="$frames" '
   }
   END {
     n = NR
-    printf "Save All of %d 1280x720 BMP images on %d cores, %d rounds (medians)\n", frames, cores, n
+    printf "Save All of %d 1280x720 BMP images on %d cores, %d rounds (medians), Qt platform %s\n", frames, cores, n, platform
     printf "  copy method %.3f s   cp %.3f s   ratio %.2f (goal <= 1.2)\n", median(c, n), median(p, n), median(cq, n)
     printf "  JPEG method %.3f s   cjpeg loop %.3f s   speed-up %.2f x (goal >= 2)\n", median(j, n), median(k, n), median(jq, n)
   }' "$tmp/figures"

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -46,6 +47,36 @@ namespace {
 
 constexpr int kMessagePasses = 16;
 constexpr unsigned kCopyThreads = 2;
+
+// Holds the frame list box's drawing while the job moves its selection, and lets it be drawn
+// during the message passes at most every kListFrame and during each question: a redraw of the
+// whole box after every entry costs more than copying a picture.
+class TListPacer {
+ public:
+  static constexpr std::chrono::milliseconds kListFrame{50};
+  explicit TListPacer(desktop::TMainWindowServices& host) : host_(host) { Hold(); }
+  ~TListPacer() { Release(); }
+  TListPacer(const TListPacer&) = delete;
+  TListPacer& operator=(const TListPacer&) = delete;
+
+  bool Due() const { return std::chrono::steady_clock::now() - shown_ >= kListFrame; }
+  void Release() {
+    if (!held_) return;
+    host_.SuspendListDrawing(false);
+    held_ = false;
+    shown_ = std::chrono::steady_clock::now();
+  }
+  void Hold() {
+    if (held_) return;
+    host_.SuspendListDrawing(true);
+    held_ = true;
+  }
+
+ private:
+  desktop::TMainWindowServices& host_;
+  bool held_ = false;
+  std::chrono::steady_clock::time_point shown_{};  // long ago: the first entry is drawn
+};
 
 // What became of one entry.
 enum class TStep {
@@ -104,6 +135,7 @@ class TSaveAllJob {
   std::vector<std::string> sources_;  // the frame list as the job found it
   std::vector<std::string> targets_;
   std::unique_ptr<TSaveAhead> ahead_;
+  std::optional<TListPacer> list_;
   int missing_ = 0;
   bool overwriteAll_ = false;
   bool copyInsteadAll_ = false;
@@ -127,6 +159,7 @@ TSaveAllEnd TSaveAllJob::Run() {
   }
   // Waits for the copies in progress and removes those not put in place.
   ahead_.reset();
+  list_.reset();
   host_.SetBusy(false);
   if (missing_ > 0)
     Show(host_.NumberLabel(),
@@ -177,6 +210,7 @@ TSaveAllEnd TSaveAllJob::Walk() {
   ahead_ = std::make_unique<TSaveAhead>(
       MayRunAhead(), [this](size_t i) { return Make(i); }, threads);
 
+  list_.emplace(host_);
   for (size_t i = 0; i < count; ++i) {
     const int index = static_cast<int>(i);
     if (Converting()) {
@@ -198,7 +232,9 @@ TSaveAllEnd TSaveAllJob::Walk() {
     const TStep step = Converting() ? Convert(i) : Copy(i);
     if (step == TStep::Stop) return TSaveAllEnd::Aborted;
     if (step == TStep::Skipped) continue;
+    if (list_->Due()) list_->Release();
     for (int pass = 0; pass < kMessagePasses; ++pass) platform::services().ProcessMessages();
+    list_->Hold();
     if (host_.SaveAllCancelled()) return TSaveAllEnd::Cancelled;
   }
   return TSaveAllEnd::Finished;
@@ -208,7 +244,9 @@ std::optional<platform::Answer> TSaveAllJob::AskOverwrite(const std::string& nam
                                                           const std::string& text) {
   if (!host_.OverwriteWarnings() || overwriteAll_ || !platform::FileExists(name))
     return std::nullopt;
+  list_->Release();
   const platform::Answer answer = platform::services().Ask(text);
+  list_->Hold();
   if (answer == platform::Answer::All) overwriteAll_ = true;
   return answer;
 }
@@ -235,10 +273,12 @@ TStep TSaveAllJob::CopyInstead(size_t i) {
   const std::string& target = targets_[i];
   const std::string copy = folder_ + platform::FileNamePart(source);
   if (!copyInsteadAll_) {
+    list_->Release();
     const platform::Answer answer = platform::services().Ask(
         "I was unable to convert:\n\n      " + source + "\n" + "      to\n" + "      " + target +
         "\n\n" + "Do you wish to copy:\n\n" + "      " + source + "\n" + "      to\n" + "      " +
         copy + "\n\n" + "instead?");
+    list_->Hold();
     if (answer == platform::Answer::All) copyInsteadAll_ = true;
     if (answer == platform::Answer::Abort) return TStep::Stop;
     if (answer == platform::Answer::No) return TStep::NoCopy;

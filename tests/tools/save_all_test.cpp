@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <csignal>
 #include <map>
@@ -349,6 +350,24 @@ TEST_F(SaveAll, CancelStopsAfterTheFileInProgress) {
   SetWarnings(false);
   EXPECT_EQ(tools::SaveAllConverted(Host(), Out(""), ".JPG", true, false), TSaveAllEnd::Finished);
   EXPECT_EQ(OutNames().size(), 8u);
+}
+
+TEST_F(SaveAll, TheListIsDrawnDuringTheMessagePassesNowAndThen) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; ++i) paths.push_back(Raw("p" + std::to_string(i) + ".bmp", "p"));
+  Add(paths);
+  std::vector<bool> drawn;
+  scripted.onProcessMessages = [&] {
+    drawn.push_back(window->LBEdit1->updatesEnabled());
+    // The second file takes long: the list is drawn again after it.
+    if (drawn.size() == 17) QTest::qSleep(80);
+  };
+  ASSERT_EQ(tools::CopyAllFiles(Host(), Out(""), false, false), TSaveAllEnd::Finished);
+  ASSERT_EQ(drawn.size(), 4u * 16);
+  EXPECT_TRUE(drawn[0]);  // the first entry is shown, later ones a frame later at the latest
+  EXPECT_TRUE(drawn[32]);
+  EXPECT_TRUE(window->LBEdit1->updatesEnabled());
+  EXPECT_EQ(window->LBEdit1->SelCount(), 4);
 }
 
 TEST_F(SaveAll, MissingFilesAreCountedAndStillSelected) {
