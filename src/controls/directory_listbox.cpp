@@ -1,10 +1,13 @@
 #include "controls/directory_listbox.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 
 #include "controls/drive_combobox.h"
 #include "controls/file_listbox.h"
@@ -78,6 +81,11 @@ TMRDirectoryListbox::TMRDirectoryListbox(QWidget* parent)
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The tree reads folders in the background and sorts them as they come, which moves rows:
+  // the chosen folder is brought into view again until the user takes the tree in hand.
+  connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { revealing_ = false; });
+  connect(tree_, &QAbstractItemModel::layoutChanged, this, [this] { Reveal(); });
+  connect(tree_, &QAbstractItemModel::rowsInserted, this, [this] { Reveal(); });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { Chosen(current); });
   SetRoot(QStringLiteral("/"));
@@ -121,13 +129,41 @@ void TMRDirectoryListbox::Show(const QString& directory) {
     expand(at);
     selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
     scrollTo(at);
+    revealing_ = true;
   }
   showing_ = false;
   SetCurrent(directory);
 }
 
+void TMRDirectoryListbox::Reveal() {
+  if (revealQueued_) return;
+  revealQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    revealQueued_ = false;
+    if (currentIndex().isValid() && (revealing_ || !isVisible()))
+      scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
+}
+
+bool TMRDirectoryListbox::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress)
+    revealing_ = false;
+  return QTreeView::viewportEvent(event);
+}
+
+void TMRDirectoryListbox::keyPressEvent(QKeyEvent* event) {
+  revealing_ = false;
+  QTreeView::keyPressEvent(event);
+}
+
+void TMRDirectoryListbox::showEvent(QShowEvent* event) {
+  QTreeView::showEvent(event);
+  if (currentIndex().isValid()) scrollTo(currentIndex());
+}
+
 void TMRDirectoryListbox::Chosen(const QModelIndex& current) {
   if (showing_ || !current.isValid()) return;
+  revealing_ = false;  // the user's own choice stays where the user put it
   SetCurrent(Clean(files_->filePath(tree_->mapToSource(current))));
 }
 

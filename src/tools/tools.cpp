@@ -1,2 +1,0 @@
-// Placeholder translation unit until the first tool window lands here.
-namespace tools {}
