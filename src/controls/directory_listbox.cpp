@@ -11,6 +11,7 @@
 
 #include "controls/drive_combobox.h"
 #include "controls/file_listbox.h"
+#include "controls/file_masks.h"
 
 namespace controls {
 
@@ -18,12 +19,6 @@ namespace {
 
 QString Clean(const QString& path) {
   return QDir::cleanPath(QDir::current().absoluteFilePath(path));
-}
-
-// True when path is folder or lies inside it.
-bool Holds(const QString& folder, const QString& path) {
-  if (folder == u"/") return path.startsWith(u'/');
-  return path == folder || path.startsWith(folder + u'/');
 }
 
 QString ParentOf(const QString& path) {
@@ -60,7 +55,7 @@ class TFolderTreeModel : public QSortFilterProxyModel {
  protected:
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
     const QString path = files_->filePath(files_->index(row, 0, parent));
-    return Holds(root_, path) || Holds(path, root_);
+    return FolderHolds(root_, path) || FolderHolds(path, root_);
   }
 
  private:
@@ -112,9 +107,9 @@ void TMRDirectoryListbox::SetDirectory(const QString& directory) {
   if (directory.isEmpty()) return;
   const QString path = Clean(directory);
   if (!QFileInfo(path).isDir()) return;
-  if (!Holds(root_, path)) {
+  if (!FolderHolds(root_, path)) {
     if (combo_) combo_->SetDrive(path);  // comes back through SetDrive
-    if (!Holds(root_, path)) SetRoot(QStringLiteral("/"));
+    if (!FolderHolds(root_, path)) SetRoot(QStringLiteral("/"));
   }
   Show(path);
 }
@@ -186,7 +181,7 @@ void TMRDirectoryListbox::SetDriveCombo(TMRDriveCombobox* combo) {
   combo_->SetDirList(this);
   const QString keep = directory_;
   combo_->SetDrive(keep);  // may move the tree to that drive's top folder
-  if (Holds(combo_->Drive(), keep)) SetRoot(combo_->Drive());
+  if (FolderHolds(combo_->Drive(), keep)) SetRoot(combo_->Drive());
   Show(keep);
 }
 

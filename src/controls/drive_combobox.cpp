@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "controls/directory_listbox.h"
+#include "controls/file_masks.h"
 
 namespace controls {
 
@@ -27,12 +28,6 @@ bool IsPseudoFileSystem(const QByteArray& type) {
 
 bool Under(const QString& path, const QString& folder) {
   return path.startsWith(folder + u'/') && path.size() > folder.size() + 1;
-}
-
-// True when path is folder or lies inside it.
-bool Holds(const QString& folder, const QString& path) {
-  if (folder == u"/") return path.startsWith(u'/');
-  return path == folder || path.startsWith(folder + u'/');
 }
 
 }  // namespace
@@ -79,7 +74,7 @@ void TMRDriveCombobox::SetDrive(const QString& pathOrMount) {
   qsizetype bestLength = -1;
   for (int i = 0; i < count(); ++i) {
     const QString drive = itemData(i).toString();
-    if (Holds(drive, path) && drive.size() > bestLength) {
+    if (FolderHolds(drive, path) && drive.size() > bestLength) {
       best = i;
       bestLength = drive.size();
     }
