@@ -102,10 +102,10 @@ void Print(const char* what, const std::vector<Round>& rounds) {
     filled.push_back(r.filled);
     gap.push_back(r.gap);
   }
-  std::printf("%-28s shown %7.1f ms (worst %7.1f)  filled %7.1f ms (worst %7.1f)  "
-              "longest gap %6.1f ms (worst %6.1f)\n",
-              what, Median(shown), Worst(shown), Median(filled), Worst(filled), Median(gap),
-              Worst(gap));
+  std::printf(
+      "%-28s shown %7.1f ms (worst %7.1f)  filled %7.1f ms (worst %7.1f)  "
+      "longest gap %6.1f ms (worst %6.1f)\n",
+      what, Median(shown), Worst(shown), Median(filled), Worst(filled), Median(gap), Worst(gap));
 }
 
 }  // namespace
