@@ -1,5 +1,6 @@
 #include "controls/drive_combobox.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QSet>
 #include <QStorageInfo>
@@ -106,6 +107,7 @@ void TMRDriveCombobox::Refresh() {
 
 void TMRDriveCombobox::showPopup() {
   Refresh();
+  view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() + 4);
   QComboBox::showPopup();
 }
 
