@@ -243,6 +243,16 @@ TEST_F(AddWndTest, AutoviewShowsTheClickedFileInTheMainPreview) {
   EXPECT_EQ(window->DPanel->PreviewFileName(), Pic("b.bmp"));
   // Nothing reaches the main window's list by previewing.
   EXPECT_EQ(window->FrameList().Count(), 0);
+
+  // While the main window is busy its preview stays as it is.
+  QTest::mouseClick(w->Preview, Qt::LeftButton, {}, QPoint(6, w->Preview->height() / 2));
+  ASSERT_TRUE(w->Preview->isChecked());
+  window->ToolServices().SetBusy(true);
+  ClickRow(w, 0);
+  EXPECT_EQ(window->DPanel->PreviewFileName(), Pic("b.bmp"));
+  window->ToolServices().SetBusy(false);
+  ClickRow(w, 3);
+  EXPECT_EQ(window->DPanel->PreviewFileName(), Pic("d.bmp"));
 }
 
 // ---- settings ----
