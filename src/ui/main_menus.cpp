@@ -248,6 +248,8 @@ void TAVIListWnd::BuildOtherMenus() {
   actions.ShowAVIOptionsChanged = [this](bool on) { ApplyShowAVIOptions(on); };
   actions.FitLargeImagesChanged = [this](bool on) { DPanel->SetFitLargeImages(on); };
   actions.WarningsChanged = [this](bool on) { dialogs_.SaveDialogOverwritePrompt = on; };
+  actions.ShowJPEGEncoding = [this] { ShowJPEGEncodingWindow(); };
+  actions.ShowJPEGDecoding = [this] { ShowJPEGDecodingWindow(); };
   OptionsMenu = new TOptionsMenu(settings_, buildSettings_, dialogs_, actions, this);
   OptionsMenu->setTitle("&Options");
   menuBar()->addMenu(OptionsMenu);

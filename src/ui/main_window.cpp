@@ -468,6 +468,7 @@ bool TAVIListWnd::CloseQuery() {
   if (!ConfirmTempImagesGo()) return false;
   // The tool windows close first and write their settings.
   if (Tools.CloseTools) Tools.CloseTools();
+  CloseJPEGWindows();
   platform::AVIFileExit();
   DPanel->SetPaintingSuppressed(true);
   tempFiles_.DeleteTempFiles();

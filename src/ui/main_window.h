@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -54,6 +55,9 @@ struct TMainWindowSetup {
   // them install their own afterwards.
   bool InstallDesktopServices = true;
 };
+
+class TJoptWnd;
+class TJCOptWnd;
 
 class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageCommandHost {
  public:
@@ -108,6 +112,14 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   desktop::TToolCommands Tools;
   // Set by CancelBtn (with the build's flag): the save-all job looks at it between files.
   std::atomic<bool> SaveAllCancelled = false;
+
+  // The JPEG option windows (jpeg_window_commands.cpp): made hidden at start-up; each Options
+  // item shows its window, made again when the user has closed it. Null while it does not exist.
+  void CreateJPEGWindows();
+  void ShowJPEGDecodingWindow();
+  void ShowJPEGEncodingWindow();
+  TJoptWnd* JoptWnd() const;
+  TJCOptWnd* JCOptWnd() const;
 
   platform::Profile& SettingsFile() { return profile_; }
   engine::TMainSettings& Settings() { return settings_; }
@@ -293,6 +305,10 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   bool writingFlipBox_ = false;
   bool shownOnce_ = false;
   bool closed_ = false;
+  // The JPEG option windows' existence flags; each window sets and clears its own.
+  void CloseJPEGWindows();
+  QPointer<TJoptWnd> joptWnd_;
+  QPointer<TJCOptWnd> jcoptWnd_;
 };
 
 }  // namespace ui
