@@ -86,8 +86,6 @@ TJPEGOptionsWnd::TJPEGOptionsWnd(QWidget* owner, platform::Profile& profile, std
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
-  // Not shown with its owner: only its menu item shows it.
-  hide();
 }
 
 QLabel* TJPEGOptionsWnd::AddLabel(const char* name, const char* caption) {
