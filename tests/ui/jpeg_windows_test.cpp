@@ -73,6 +73,25 @@ std::string Checked(std::initializer_list<QRadioButton*> buttons) {
   return name;
 }
 
+// One click and what it must change in the options, nothing else.
+template <class Settings>
+struct TClickStep {
+  QAbstractButton* control;
+  std::function<void(Settings&)> change;
+};
+
+// Clicks the steps' controls in turn; after each, the whole record must be what it was with the
+// step's change.
+template <class Settings>
+void ClickThrough(const std::vector<TClickStep<Settings>>& steps, const Settings& record) {
+  Settings expected = record;
+  for (const TClickStep<Settings>& step : steps) {
+    ClickButton(step.control);
+    step.change(expected);
+    EXPECT_EQ(Fields(record), Fields(expected)) << step.control->objectName().toStdString();
+  }
+}
+
 class JPEGWindows : public window_testing::WindowFixture {
  protected:
   void Prepare(ui::TAVIListWnd& w) override {
@@ -129,38 +148,44 @@ class JPEGWindows : public window_testing::WindowFixture {
 
 TEST_F(JPEGWindows, EachDecodingControlChangesTheOptionsAtOnce) {
   TJoptWnd& w = Decoding();
-  struct Step {
-    QAbstractButton* control;
-    std::function<void(TJPEGDecodeSettings&)> change;
-  };
-  const std::vector<Step> steps = {
-      {w.JpegDefault, [](auto& s) { s.Quantize = false, s.Colors = 0; }},
-      {w.Jpeg16Color, [](auto& s) { s.Quantize = true, s.Colors = 16; }},
-      {w.Jpeg256Color, [](auto& s) { s.Quantize = true, s.Colors = 256; }},
-      {w.JpegOtherColors, [](auto& s) { s.Quantize = true, s.Colors = 8; }},  // the spin box's
-      {w.jpegDecodeSlow, [](auto& s) { s.DCTSlow = true, s.DCTFast = false, s.DCTFloat = false; }},
-      {w.JpegDecodeFloat, [](auto& s) { s.DCTSlow = false, s.DCTFloat = true; }},
-      {w.jpegDecodeFast, [](auto& s) { s.DCTFast = true, s.DCTFloat = false; }},
-      {w.JpegDitherDefault, [](auto& s) { s.Dither = false, s.DitherNone = false; }},
-      {w.JpegDitherFast, [](auto& s) { s.Dither = true, s.DitherFS = true; }},
-      {w.JpegDitherOrdered, [](auto& s) { s.DitherFS = false, s.DitherOrdered = true; }},
-      {w.JpegDitherNone, [](auto& s) { s.DitherOrdered = false, s.DitherNone = true; }},
-      {w.JPEGDecodeASAP, [](auto& s) { s.Fast = false; }},
-      {w.JpegGrayScale, [](auto& s) { s.GrayScale = true; }},
-      {w.JpegNoSmooth, [](auto& s) { s.NoSmooth = true; }},
-      {w.JpegOnePass, [](auto& s) { s.OnePass = true; }},
-      {w.JPEGDecodeASAP, [](auto& s) { s.Fast = true; }},
-      {w.JpegOnePass, [](auto& s) { s.OnePass = false; }},
-  };
-  TJPEGDecodeSettings expected = Decode();
-  for (const Step& step : steps) {
-    ClickButton(step.control);
-    step.change(expected);
-    EXPECT_EQ(Fields(Decode()), Fields(expected)) << step.control->objectName().toStdString();
-  }
+  ClickThrough<TJPEGDecodeSettings>(
+      {
+          {w.JpegDefault, [](auto& s) { s.Quantize = false, s.Colors = 0; }},
+          {w.Jpeg16Color, [](auto& s) { s.Quantize = true, s.Colors = 16; }},
+          {w.Jpeg256Color, [](auto& s) { s.Quantize = true, s.Colors = 256; }},
+          {w.JpegOtherColors, [](auto& s) { s.Quantize = true, s.Colors = 8; }},  // the spin box's
+          {w.jpegDecodeSlow,
+           [](auto& s) { s.DCTSlow = true, s.DCTFast = false, s.DCTFloat = false; }},
+          {w.JpegDecodeFloat, [](auto& s) { s.DCTSlow = false, s.DCTFloat = true; }},
+          {w.jpegDecodeFast, [](auto& s) { s.DCTFast = true, s.DCTFloat = false; }},
+          {w.JpegDitherDefault, [](auto& s) { s.Dither = false, s.DitherNone = false; }},
+          {w.JpegDitherFast, [](auto& s) { s.Dither = true, s.DitherFS = true; }},
+          {w.JpegDitherOrdered, [](auto& s) { s.DitherFS = false, s.DitherOrdered = true; }},
+          {w.JpegDitherNone, [](auto& s) { s.DitherOrdered = false, s.DitherNone = true; }},
+          {w.JPEGDecodeASAP, [](auto& s) { s.Fast = false; }},
+          {w.JpegGrayScale, [](auto& s) { s.GrayScale = true; }},
+          {w.JpegNoSmooth, [](auto& s) { s.NoSmooth = true; }},
+          {w.JpegOnePass, [](auto& s) { s.OnePass = true; }},
+          {w.JPEGDecodeASAP, [](auto& s) { s.Fast = true; }},
+          {w.JpegOnePass, [](auto& s) { s.OnePass = false; }},
+      },
+      Decode());
   // The colour buttons are one choice.
   EXPECT_EQ(Checked({w.JpegDefault, w.Jpeg16Color, w.Jpeg256Color, w.JpegOtherColors}),
             "JpegOtherColors");
+
+  // From the keyboard as with the mouse: an arrow key moves the choice, the space bar a box.
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.JpegDitherNone->setFocus();
+  QTest::keyClick(w.JpegDitherNone, Qt::Key_Down);
+  EXPECT_EQ(Checked({w.JpegDitherDefault, w.JpegDitherNone, w.JpegDitherOrdered, w.JpegDitherFast}),
+            "JpegDitherOrdered");
+  EXPECT_TRUE(Decode().DitherOrdered);
+  EXPECT_FALSE(Decode().DitherNone);
+  w.JpegGrayScale->setFocus();
+  QTest::keyClick(w.JpegGrayScale, Qt::Key_Space);
+  EXPECT_FALSE(Decode().GrayScale);
 }
 
 TEST_F(JPEGWindows, TheColourCountFollowsTheSpinBoxOnlyWhileOtherIsChosen) {
@@ -257,28 +282,20 @@ TEST_F(JPEGWindows, StoredDecodingOptionsAreShownAndMadeToSayWhatIsShown) {
 
 TEST_F(JPEGWindows, EachEncodingControlChangesTheOptionsAtOnce) {
   TJCOptWnd& w = Encoding();
-  struct Step {
-    QAbstractButton* control;
-    std::function<void(TJPEGEncodeSettings&)> change;
-  };
-  const std::vector<Step> steps = {
-      {w.DoBaseLine, [](auto& s) { s.BaseLine = true; }},
-      {w.JpegGrayScale, [](auto& s) { s.GrayScale = true; }},
-      {w.JpegOptimize, [](auto& s) { s.Optimize = false; }},
-      {w.JpegProgressive, [](auto& s) { s.Progressive = true; }},
-      {w.JpegSmooth, [](auto& s) { s.Smooth = true; }},
-      {w.jpegDecodeSlow, [](auto& s) { s.DCTSlow = true, s.DCTFast = false; }},
-      {w.JpegDecodeFloat, [](auto& s) { s.DCTSlow = false, s.DCTFloat = true; }},
-      {w.jpegDecodeFast, [](auto& s) { s.DCTFloat = false, s.DCTFast = true; }},
-      {w.DoBaseLine, [](auto& s) { s.BaseLine = false; }},
-      {w.JpegSmooth, [](auto& s) { s.Smooth = false; }},
-  };
-  TJPEGEncodeSettings expected = Encode();
-  for (const Step& step : steps) {
-    ClickButton(step.control);
-    step.change(expected);
-    EXPECT_EQ(Fields(Encode()), Fields(expected)) << step.control->objectName().toStdString();
-  }
+  ClickThrough<TJPEGEncodeSettings>(
+      {
+          {w.DoBaseLine, [](auto& s) { s.BaseLine = true; }},
+          {w.JpegGrayScale, [](auto& s) { s.GrayScale = true; }},
+          {w.JpegOptimize, [](auto& s) { s.Optimize = false; }},
+          {w.JpegProgressive, [](auto& s) { s.Progressive = true; }},
+          {w.JpegSmooth, [](auto& s) { s.Smooth = true; }},
+          {w.jpegDecodeSlow, [](auto& s) { s.DCTSlow = true, s.DCTFast = false; }},
+          {w.JpegDecodeFloat, [](auto& s) { s.DCTSlow = false, s.DCTFloat = true; }},
+          {w.jpegDecodeFast, [](auto& s) { s.DCTFloat = false, s.DCTFast = true; }},
+          {w.DoBaseLine, [](auto& s) { s.BaseLine = false; }},
+          {w.JpegSmooth, [](auto& s) { s.Smooth = false; }},
+      },
+      Encode());
 }
 
 TEST_F(JPEGWindows, TheBarsSetQualityAndSmoothingWithTheirCaptions) {
