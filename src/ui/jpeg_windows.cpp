@@ -1,9 +1,11 @@
 #include "ui/jpeg_windows.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
@@ -20,6 +22,7 @@ constexpr int kDecodingFontPx = 13;
 constexpr int kEncodingFontPx = kDecodingFontPx - 1;
 
 constexpr int kPanelBorder = 2;
+constexpr int kReachableEdge = 24;  // about a title bar: enough of the window to drag it by
 
 // Both records choose their DCT method by the same three flags.
 template <class Settings>
@@ -170,7 +173,16 @@ void TJPEGOptionsWnd::ReadPlacement() {
   // rather than at the first showing, so that the bounds read back are the window's.
   layout()->activate();
   resize(std::max(1, p.Width), std::max(1, p.Height));
-  move(p.Left, p.Top);
+  // A place on a screen that is no longer there (a monitor unplugged, a smaller desktop) would
+  // leave the window out of reach for good: its top edge must be on some screen, or it comes
+  // to the top left corner of the primary one.
+  const QRect topEdge(p.Left, p.Top, std::max(1, p.Width), kReachableEdge);
+  bool reachable = false;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    reachable = reachable || screen->availableGeometry().intersects(topEdge);
+  }
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  move(reachable || !primary ? QPoint(p.Left, p.Top) : primary->availableGeometry().topLeft());
 }
 
 void TJPEGOptionsWnd::WritePlacement() {

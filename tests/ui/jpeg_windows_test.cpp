@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -527,6 +528,14 @@ TEST_F(JPEGWindows, BoundsAreWrittenAtCloseAndReadWhenMadeAgain) {
   EXPECT_EQ(window->JoptWnd()->Placement(), (TWindowPlacement{15, 25, 500, 640}));
   const int height = std::max(275, window->JCOptWnd()->minimumSizeHint().height());
   EXPECT_EQ(window->JCOptWnd()->Placement(), (TWindowPlacement{32, 7, 444, height}));
+
+  // A place on no screen any more comes back where the window can be reached.
+  window->close();
+  WriteFile(SettingsFile(), "[JOptWnd]\nLeft=-5000\nTop=40\n[JCOptWnd]\nLeft=100\nTop=90000\n");
+  Open();
+  const QPoint corner = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+  EXPECT_EQ(window->JoptWnd()->pos(), corner);
+  EXPECT_EQ(window->JCOptWnd()->pos(), corner);
 }
 
 TEST_F(JPEGWindows, MenuItemsShowTheWindowsAndMakeThemAgainAfterTheyWereClosed) {
