@@ -149,12 +149,10 @@ QRadioButton* TJPEGOptionsWnd::AddRadioButton(controls::TMRPanel* panel, const c
   return button;
 }
 
-int TJPEGOptionsWnd::EvenRows(std::initializer_list<QWidget*> extra) {
-  std::vector<QWidget*> all = rows_;
-  all.insert(all.end(), extra.begin(), extra.end());
+int TJPEGOptionsWnd::EvenRows() {
   int height = 0;
-  for (QWidget* row : all) height = std::max(height, row->sizeHint().height());
-  for (QWidget* row : all) row->setFixedHeight(height);
+  for (QWidget* row : rows_) height = std::max(height, row->sizeHint().height());
+  for (QWidget* row : rows_) row->setFixedHeight(height);
   return height;
 }
 

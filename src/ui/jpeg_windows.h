@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QWidget>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,9 +52,9 @@ class TJPEGOptionsWnd : public QWidget {
   QCheckBox* AddCheckBox(controls::TMRPanel* panel, const char* name, const char* caption);
   QRadioButton* AddRadioButton(controls::TMRPanel* panel, const char* name, const char* caption);
   void AddToPanel(controls::TMRPanel* panel, QWidget* control);
-  // Every check box and radio button made so far gets the height of the tallest of them and of
-  // the extra controls, so that the panels' heights, counted in rows, fit them all.
-  int EvenRows(std::initializer_list<QWidget*> extra = {});
+  // Every check box and radio button made so far gets the height of the tallest of them, so
+  // that the panels' heights, counted in rows, fit them all. The height is returned.
+  int EvenRows();
 
   void ReadPlacement();
   void WritePlacement();
