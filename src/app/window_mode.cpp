@@ -110,6 +110,7 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
   // 2. The capture window, TCWnd.
   // 3. The JPEG decoding options window, TJoptWnd.
   // 4. The JPEG encoding options window, TJCOptWnd.
+  window.CreateJPEGWindows();
   // 5. The capture options window, TCwndOpts.
   // Then the window's compression options dialog, for the builds' "ask every time" and their
   // compressor choice, installed for the window's life in place of the terminal's question. The

@@ -1,13 +1,17 @@
 #include "controls/directory_listbox.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 
 #include "controls/drive_combobox.h"
 #include "controls/file_listbox.h"
+#include "controls/file_masks.h"
 
 namespace controls {
 
@@ -15,12 +19,6 @@ namespace {
 
 QString Clean(const QString& path) {
   return QDir::cleanPath(QDir::current().absoluteFilePath(path));
-}
-
-// True when path is folder or lies inside it.
-bool Holds(const QString& folder, const QString& path) {
-  if (folder == u"/") return path.startsWith(u'/');
-  return path == folder || path.startsWith(folder + u'/');
 }
 
 QString ParentOf(const QString& path) {
@@ -57,7 +55,7 @@ class TFolderTreeModel : public QSortFilterProxyModel {
  protected:
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
     const QString path = files_->filePath(files_->index(row, 0, parent));
-    return Holds(root_, path) || Holds(path, root_);
+    return FolderHolds(root_, path) || FolderHolds(path, root_);
   }
 
  private:
@@ -78,6 +76,11 @@ TMRDirectoryListbox::TMRDirectoryListbox(QWidget* parent)
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The tree reads folders in the background and sorts them as they come, which moves rows:
+  // the chosen folder is brought into view again until the user takes the tree in hand.
+  connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { revealing_ = false; });
+  connect(tree_, &QAbstractItemModel::layoutChanged, this, [this] { Reveal(); });
+  connect(tree_, &QAbstractItemModel::rowsInserted, this, [this] { Reveal(); });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { Chosen(current); });
   SetRoot(QStringLiteral("/"));
@@ -104,9 +107,9 @@ void TMRDirectoryListbox::SetDirectory(const QString& directory) {
   if (directory.isEmpty()) return;
   const QString path = Clean(directory);
   if (!QFileInfo(path).isDir()) return;
-  if (!Holds(root_, path)) {
+  if (!FolderHolds(root_, path)) {
     if (combo_) combo_->SetDrive(path);  // comes back through SetDrive
-    if (!Holds(root_, path)) SetRoot(QStringLiteral("/"));
+    if (!FolderHolds(root_, path)) SetRoot(QStringLiteral("/"));
   }
   Show(path);
 }
@@ -121,13 +124,41 @@ void TMRDirectoryListbox::Show(const QString& directory) {
     expand(at);
     selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
     scrollTo(at);
+    revealing_ = true;
   }
   showing_ = false;
   SetCurrent(directory);
 }
 
+void TMRDirectoryListbox::Reveal() {
+  if (revealQueued_) return;
+  revealQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    revealQueued_ = false;
+    if (currentIndex().isValid() && (revealing_ || !isVisible()))
+      scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
+}
+
+bool TMRDirectoryListbox::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress)
+    revealing_ = false;
+  return QTreeView::viewportEvent(event);
+}
+
+void TMRDirectoryListbox::keyPressEvent(QKeyEvent* event) {
+  revealing_ = false;
+  QTreeView::keyPressEvent(event);
+}
+
+void TMRDirectoryListbox::showEvent(QShowEvent* event) {
+  QTreeView::showEvent(event);
+  if (currentIndex().isValid()) scrollTo(currentIndex());
+}
+
 void TMRDirectoryListbox::Chosen(const QModelIndex& current) {
   if (showing_ || !current.isValid()) return;
+  revealing_ = false;  // the user's own choice stays where the user put it
   SetCurrent(Clean(files_->filePath(tree_->mapToSource(current))));
 }
 
@@ -150,7 +181,7 @@ void TMRDirectoryListbox::SetDriveCombo(TMRDriveCombobox* combo) {
   combo_->SetDirList(this);
   const QString keep = directory_;
   combo_->SetDrive(keep);  // may move the tree to that drive's top folder
-  if (Holds(combo_->Drive(), keep)) SetRoot(combo_->Drive());
+  if (FolderHolds(combo_->Drive(), keep)) SetRoot(combo_->Drive());
   Show(keep);
 }
 

@@ -45,11 +45,17 @@ class TMRDirectoryListbox : public QTreeView {
  signals:
   void DirectoryChanged(const QString& directory);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void SetRoot(const QString& root);
   void Show(const QString& directory);
   void Chosen(const QModelIndex& current);
   void SetCurrent(const QString& directory);
+  void Reveal();
 
   TControlHooks* hooks_;
   QFileSystemModel* files_;
@@ -58,7 +64,9 @@ class TMRDirectoryListbox : public QTreeView {
   QString directory_;
   TMRFileListBox* fileList_ = nullptr;
   TMRDriveCombobox* combo_ = nullptr;
-  bool showing_ = false;  // the program, not the user, moves the selection
+  bool showing_ = false;    // the program, not the user, moves the selection
+  bool revealing_ = false;  // the chosen folder is kept in view while the tree is read
+  bool revealQueued_ = false;
 };
 
 }  // namespace controls

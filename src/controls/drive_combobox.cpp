@@ -1,11 +1,13 @@
 #include "controls/drive_combobox.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QSet>
 #include <QStorageInfo>
 #include <algorithm>
 
 #include "controls/directory_listbox.h"
+#include "controls/file_masks.h"
 
 namespace controls {
 
@@ -27,12 +29,6 @@ bool IsPseudoFileSystem(const QByteArray& type) {
 
 bool Under(const QString& path, const QString& folder) {
   return path.startsWith(folder + u'/') && path.size() > folder.size() + 1;
-}
-
-// True when path is folder or lies inside it.
-bool Holds(const QString& folder, const QString& path) {
-  if (folder == u"/") return path.startsWith(u'/');
-  return path == folder || path.startsWith(folder + u'/');
 }
 
 }  // namespace
@@ -79,7 +75,7 @@ void TMRDriveCombobox::SetDrive(const QString& pathOrMount) {
   qsizetype bestLength = -1;
   for (int i = 0; i < count(); ++i) {
     const QString drive = itemData(i).toString();
-    if (Holds(drive, path) && drive.size() > bestLength) {
+    if (FolderHolds(drive, path) && drive.size() > bestLength) {
       best = i;
       bestLength = drive.size();
     }
@@ -111,6 +107,7 @@ void TMRDriveCombobox::Refresh() {
 
 void TMRDriveCombobox::showPopup() {
   Refresh();
+  view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() + 4);
   QComboBox::showPopup();
 }
 

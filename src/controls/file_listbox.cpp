@@ -155,10 +155,11 @@ void TMRFileListBox::Relist() {
     std::vector<TFileEntry> entries = folder.isEmpty()
                                           ? std::vector<TFileEntry>{}
                                           : ReadFolder(folder, patterns, listing->cancelled);
-    if (listing->cancelled) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (listing->cancelled || !app) return;  // no list, or no program, to take them any more
     listing->entries = std::move(entries);
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        app,
         [listing, box = std::move(box)] {
           if (box) box->Receive(listing);
         },

@@ -89,4 +89,9 @@ bool NameLess(const QString& a, const QString& b) {
   return a < b;
 }
 
+bool FolderHolds(const QString& folder, const QString& path) {
+  if (folder == u"/") return path.startsWith(u'/');
+  return path == folder || path.startsWith(folder + u'/');
+}
+
 }  // namespace controls

@@ -1,5 +1,5 @@
-// File masks such as "*.BMP;*.TGA;*.JPG" and the order of names in the file lists. Plain
-// functions without widgets, so the file list's worker thread can use them.
+// File masks such as "*.BMP;*.TGA;*.JPG", the order of names in the file lists and paths
+// inside folders. Plain functions without widgets, so the file list's worker thread can use them.
 #pragma once
 
 #include <QString>
@@ -19,5 +19,8 @@ bool MatchesMask(const QString& name, const QStringList& patterns);
 // The order of the file list: case-insensitive, with runs of digits compared by their value
 // (frame2 before frame10); names equal by that order fall back to their exact characters.
 bool NameLess(const QString& a, const QString& b);
+
+// True when path is folder or lies inside it (both absolute and clean).
+bool FolderHolds(const QString& folder, const QString& path);
 
 }  // namespace controls

@@ -1,5 +1,6 @@
 #include "controls/filter_combobox.h"
 
+#include <QAbstractItemView>
 #include <QStringList>
 
 #include "controls/file_listbox.h"
@@ -35,6 +36,11 @@ QString TMRFilterCombobox::Mask() const {
 void TMRFilterCombobox::SetFileList(TMRFileListBox* list) {
   fileList_ = list;
   Apply();
+}
+
+void TMRFilterCombobox::showPopup() {
+  view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() + 4);
+  QComboBox::showPopup();
 }
 
 void TMRFilterCombobox::Apply() {

@@ -28,6 +28,9 @@ class TMRFilterCombobox : public QComboBox {
   // From now on each change of the current entry sets the list's mask; the current one at once.
   void SetFileList(TMRFileListBox* list);
 
+  // The list opens wide enough for whole texts, also when the box itself is narrow.
+  void showPopup() override;
+
  private:
   void Apply();
 

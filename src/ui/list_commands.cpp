@@ -40,7 +40,7 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
   return files;
 }
 
-TTempImagesAnswer AskWithMessageBox(QWidget* owner, int count) {
+TTempImagesAnswer AskWithMessageBox(QWidget* owner, int count, bool canSave) {
   QMessageBox box(QMessageBox::Warning, "Reelsmith",
                   QString("The frame list names %1 temporary image(s): pictures pasted from the "
                           "clipboard, captured or imported, that exist nowhere else.\n\nThey are "
@@ -48,9 +48,8 @@ TTempImagesAnswer AskWithMessageBox(QWidget* owner, int count) {
                       .arg(count),
                   QMessageBox::NoButton, owner);
   QPushButton* save = box.addButton("&Save All ...", QMessageBox::AcceptRole);
-  // Saving them needs the Save All window, which this version does not have yet.
-  save->setEnabled(false);
-  save->setToolTip("The Save All window is not available in this version.");
+  save->setEnabled(canSave);
+  save->setToolTip("Opens the Save Images window: keep copies of the images, then go on.");
   QPushButton* discard = box.addButton("&Discard", QMessageBox::DestructiveRole);
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(cancel);
@@ -119,7 +118,11 @@ bool TAVIListWnd::ConfirmTempImagesGo() {
   if (named.empty()) return true;
   const int count = static_cast<int>(named.size());
   const TTempImagesAnswer answer =
-      AskAboutTempImages ? AskAboutTempImages(count) : AskWithMessageBox(this, count);
+      AskAboutTempImages ? AskAboutTempImages(count)
+                         : AskWithMessageBox(this, count, static_cast<bool>(Tools.SaveAll));
+  // Saving keeps the project: the Save Images window opens, and the user ends the project
+  // again once the copies are made.
+  if (answer == TTempImagesAnswer::Save && Tools.SaveAll) Tools.SaveAll();
   return answer == TTempImagesAnswer::Discard;
 }
 

@@ -1,8 +1,5 @@
 // The main window's menus: items, captions, keys, separators and the opening handlers.
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QMimeData>
 #include <filesystem>
 
 #include "ui/main_window.h"
@@ -22,9 +19,8 @@ QMenu* Submenu(QMenu* menu, const char* caption) {
   return menu->addMenu(QString::fromUtf8(caption));
 }
 
-// Items whose commands come with the windows and jobs that carry them out (make commands,
-// import, printing, clipboard, capture, Add Images, Save All): they are in place and do nothing
-// yet, apart from what their menus' enabling rules say.
+// Items whose commands come with the jobs that carry them out (printing): they are in place and
+// do nothing yet, apart from what their menus' enabling rules say.
 void Pending(QAction*) {}
 
 std::string FileNamePart(const std::string& path) {
@@ -175,10 +171,15 @@ void TAVIListWnd::BuildImageMenu() {
   }
   ImageMenu->addSeparator();
   SpawnMenu = Item(ImageMenu, "Start my default viewer with this image", QKeySequence(Qt::Key_F4));
-  for (QAction* pending : {CopyImageMenu, PasteAtBeginningMenu, GetSaveTempAdd, PasteAtEndMenu,
-                           GetSaveAdd, GetSaveIntoAdd, PrintScreenSizeMenu, PrintToFitMenu}) {
+  for (QAction* pending : {PrintScreenSizeMenu, PrintToFitMenu}) {
     connect(pending, &QAction::triggered, this, [pending] { Pending(pending); });
   }
+  connect(CopyImageMenu, &QAction::triggered, this, [this] { CopyPreviewImage(); });
+  connect(PasteAtBeginningMenu, &QAction::triggered, this, [this] { PasteClipboardImage(0); });
+  connect(PasteAtEndMenu, &QAction::triggered, this, [this] { PasteClipboardImage(-1); });
+  connect(GetSaveTempAdd, &QAction::triggered, this, [this] { PasteAtCurrent(); });
+  connect(GetSaveAdd, &QAction::triggered, this, [this] { SaveAndAddClipboardImage(); });
+  connect(GetSaveIntoAdd, &QAction::triggered, this, [this] { SaveClipboardImageInto(); });
   connect(SaveImageMenu, &QAction::triggered, this,
           [this] { imageCommands_->SaveImageMenuClick(); });
   connect(SaveImageUpdateLinkMenu, &QAction::triggered, this,
@@ -248,6 +249,9 @@ void TAVIListWnd::BuildOtherMenus() {
   actions.ShowAVIOptionsChanged = [this](bool on) { ApplyShowAVIOptions(on); };
   actions.FitLargeImagesChanged = [this](bool on) { DPanel->SetFitLargeImages(on); };
   actions.WarningsChanged = [this](bool on) { dialogs_.SaveDialogOverwritePrompt = on; };
+  actions.ShowJPEGEncoding = [this] { ShowJPEGEncodingWindow(); };
+  actions.ShowJPEGDecoding = [this] { ShowJPEGDecodingWindow(); };
+  actions.AutoPasteChanged = [this](bool on) { SetAutoPaste(on); };
   OptionsMenu = new TOptionsMenu(settings_, buildSettings_, dialogs_, actions, this);
   OptionsMenu->setTitle("&Options");
   menuBar()->addMenu(OptionsMenu);
@@ -316,13 +320,16 @@ void TAVIListWnd::BuildPopupMenus() {
   connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Opening(); });
 
   PopupMenu2 = new QMenu(this);
-  QAction* copyImage = Item(PopupMenu2, "Copy This Image");
-  QAction* pasteHere = Item(PopupMenu2, "Past Clipboard Image at Selected Position");
-  QAction* saveHere =
+  CopyThisImage1 = Item(PopupMenu2, "Copy This Image");
+  GetAddImage2 = Item(PopupMenu2, "Past Clipboard Image at Selected Position");
+  GetSaveAddImage2 =
       Item(PopupMenu2, "Paste Clipboard Image at Selected Position (But save it first)");
-  connect(copyImage, &QAction::triggered, CopyImageMenu, &QAction::trigger);
-  connect(pasteHere, &QAction::triggered, GetSaveTempAdd, &QAction::trigger);
-  connect(saveHere, &QAction::triggered, GetSaveAdd, &QAction::trigger);
+  // The items stay enabled; their commands do nothing without a picture on the clipboard (the
+  // menu's own items may be disabled by the Image menu's last opening, so they are not reused).
+  connect(CopyThisImage1, &QAction::triggered, this, [this] { CopyPreviewImage(); });
+  connect(GetAddImage2, &QAction::triggered, this, [this] { PasteAtCurrent(); });
+  connect(GetSaveAddImage2, &QAction::triggered, this, [this] { SaveAndAddClipboardImage(); });
+  connect(PopupMenu2, &QMenu::aboutToShow, this, [this] { PopupMenu2Opening(); });
   for (QWidget* preview : {static_cast<QWidget*>(DPanel), DPanel->PaintBox()}) {
     if (!preview) continue;
     preview->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -359,17 +366,12 @@ void TAVIListWnd::ImageMenuOpening() {
   const int current = LBEdit1->ItemIndex();
   const int c = count > 0 && current >= 0 ? current + 1 : 1;
   const bool image = DPanel->HoldsImage();
-  const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-  const bool bitmap = clip && clip->hasImage();
   const bool selection = LBEdit1->SelCount() > 0 && current >= 0;
 
   // The print jobs are not in this version: their items keep their captions but stay disabled.
   constexpr bool kPrinting = false;
   PrintAllMenu->menuAction()->setEnabled(kPrinting && count > 0);
-  for (QAction* paste :
-       {PasteAtBeginningMenu, PasteAtEndMenu, GetSaveTempAdd, GetSaveAdd, GetSaveIntoAdd}) {
-    paste->setEnabled(bitmap);
-  }
+  WriteClipboardCaptions();
   SpawnMenu->setEnabled(selection);
   SaveImageUpdateLinkMenu->setEnabled(selection);
   for (QAction* single : {CopyImageMenu, SaveImageMenu}) single->setEnabled(image);

@@ -70,6 +70,7 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
   display_->StatusControl = DPanel->NumberLabel();
   imageCommands_ = std::make_unique<TImageCommands>(*DPanel, dialogs_, *this);
   toolHost_ = std::make_unique<TToolHost>(*this);
+  clipboardWatch_ = std::make_unique<desktop::TClipboardWatch>([this] { PasteClipboardImage(-1); });
   caption_ = std::make_unique<desktop::TWindowCaption>(this);
   BuildBuildPanel();
   BuildMenus();
@@ -468,6 +469,8 @@ bool TAVIListWnd::CloseQuery() {
   if (!ConfirmTempImagesGo()) return false;
   // The tool windows close first and write their settings.
   if (Tools.CloseTools) Tools.CloseTools();
+  CloseJPEGWindows();
+  clipboardWatch_->Watch(false);
   platform::AVIFileExit();
   DPanel->SetPaintingSuppressed(true);
   tempFiles_.DeleteTempFiles();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 
 #include "controls/lbedit.h"
 #include "controls/mr_panel.h"
+#include "desktop/clipboard.h"
 #include "desktop/file_dialogs.h"
 #include "desktop/fitted_label.h"
 #include "desktop/main_window_services.h"
@@ -54,6 +56,9 @@ struct TMainWindowSetup {
   // them install their own afterwards.
   bool InstallDesktopServices = true;
 };
+
+class TJoptWnd;
+class TJCOptWnd;
 
 class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageCommandHost {
  public:
@@ -98,6 +103,18 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   bool AskAudioFile();         // false: the user cancelled, and the build is abandoned
   std::string PickListFile();  // "" when cancelled
 
+  // The clipboard commands (clipboard_commands.cpp). A paste writes the clipboard's picture to the
+  // next temporary image and puts its name at position (0 the beginning, -1 or past the last
+  // entry the end); false when nothing was added.
+  bool PasteClipboardImage(int position);
+  void PasteAtCurrent();            // before the current entry; nothing without a selection
+  void SaveAndAddClipboardImage();  // under a name the user chooses
+  void SaveClipboardImageInto();    // over the current entry's file
+  void CopyPreviewImage();
+  // Auto-paste: every new clipboard picture is pasted at the end while it is on.
+  void SetAutoPaste(bool on);
+  bool AutoPasteOn() const;
+
   // The temporary images (pasted, captured, imported) the list still names.
   std::vector<std::string> NamedTempImages() const;
   // Asked before "Start New Project" or closing would delete such images; replaceable in tests.
@@ -108,6 +125,14 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   desktop::TToolCommands Tools;
   // Set by CancelBtn (with the build's flag): the save-all job looks at it between files.
   std::atomic<bool> SaveAllCancelled = false;
+
+  // The JPEG option windows (jpeg_window_commands.cpp): made hidden at start-up; each Options
+  // item shows its window, made again when the user has closed it. Null while it does not exist.
+  void CreateJPEGWindows();
+  void ShowJPEGDecodingWindow();
+  void ShowJPEGEncodingWindow();
+  TJoptWnd* JoptWnd() const;
+  TJCOptWnd* JCOptWnd() const;
 
   platform::Profile& SettingsFile() { return profile_; }
   engine::TMainSettings& Settings() { return settings_; }
@@ -213,6 +238,9 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   QAction* MakeAVIfromselection = nullptr;
   QAction* MakeTCAVIfromselection = nullptr;
   QMenu* PopupMenu2 = nullptr;
+  QAction* CopyThisImage1 = nullptr;
+  QAction* GetAddImage2 = nullptr;
+  QAction* GetSaveAddImage2 = nullptr;
   QMenu* PopupMenu3 = nullptr;
   // The make commands' colour dialog; made when first needed.
   QColorDialog* ColorDialog = nullptr;
@@ -223,6 +251,7 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   void ImageMenuOpening();
   void MakeMenuOpening();
   void PopupMenu1Opening();
+  void PopupMenu2Opening();
 
   // The About message, the support message and the two help messages.
   static std::string AboutText();
@@ -256,6 +285,7 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   bool ConfirmTempImagesGo();  // false: the user keeps them
   bool CloseQuery();
   void ShowTextMessage(const std::string& text);
+  void WriteClipboardCaptions();  // the Image menu's clipboard items
   // The make commands' helpers (make_commands.cpp).
   bool AskColor(QColor& color);  // false when the user cancelled
   std::string UsableFixedName() const;
@@ -282,6 +312,7 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   std::unique_ptr<platform::Window> dialogOwner_;
   std::unique_ptr<TImageCommands> imageCommands_;
   std::unique_ptr<TToolHost> toolHost_;
+  std::unique_ptr<desktop::TClipboardWatch> clipboardWatch_;
   // The title bar as the list reader's status text; it outlives each reading, so that the last
   // of a burst of captions still arrives.
   std::unique_ptr<desktop::TWindowCaption> caption_;
@@ -293,6 +324,10 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   bool writingFlipBox_ = false;
   bool shownOnce_ = false;
   bool closed_ = false;
+  // The JPEG option windows' existence flags; each window sets and clears its own.
+  void CloseJPEGWindows();
+  QPointer<TJoptWnd> joptWnd_;
+  QPointer<TJCOptWnd> jcoptWnd_;
 };
 
 }  // namespace ui

@@ -443,9 +443,11 @@ TEST_F(LinkedControlsTest, ClickingAFolderListsItsFiles) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&folders));
   folders.SetDirectory(Q(home->Path()));
   const QPersistentModelIndex top = folders.currentIndex();
-  ASSERT_TRUE(WaitUntil([&] { return folders.model()->rowCount(top) == 2; }));
+  // The folders come as they are read, then sorted.
+  auto name = [&](int row) { return folders.model()->index(row, 0, top).data().toString(); };
+  ASSERT_TRUE(WaitUntil(
+      [&] { return folders.model()->rowCount(top) == 2 && name(0) == "a" && name(1) == "b"; }));
   const QModelIndex b = folders.model()->index(1, 0, top);
-  ASSERT_EQ(b.data().toString(), "b");
   folders.scrollTo(b);
   QTest::mouseClick(folders.viewport(), Qt::LeftButton, {}, folders.visualRect(b).center());
   EXPECT_EQ(folders.Directory(), Q(home->File("b")));

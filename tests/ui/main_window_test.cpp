@@ -462,6 +462,15 @@ TEST_F(MainWindow, TemporaryImagesAreNotThrownAwayUnasked) {
   EXPECT_TRUE(std::filesystem::exists(temp));
   EXPECT_FALSE(window->close());
 
+  // Saving opens the Save Images window and keeps everything.
+  int saveAll = 0;
+  window->Tools.SaveAll = [&] { ++saveAll; };
+  answer = ui::TTempImagesAnswer::Save;
+  window->NewProjectMenu->trigger();
+  EXPECT_EQ(saveAll, 1);
+  EXPECT_EQ(window->FrameList().Count(), 1);
+  EXPECT_TRUE(std::filesystem::exists(temp));
+
   answer = ui::TTempImagesAnswer::Discard;
   window->NewProjectMenu->trigger();
   EXPECT_EQ(window->FrameList().Count(), 0);
