@@ -15,6 +15,8 @@
 #include "desktop/allocator.h"
 #include "desktop/save_options_dialog.h"
 #include "image/dib_object.h"
+#include "tools/add_wnd.h"
+#include "tools/save_all_wnd.h"
 #include "ui/main_window.h"
 
 namespace app {
@@ -112,6 +114,17 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
   // 4. The JPEG encoding options window, TJCOptWnd.
   window.CreateJPEGWindows();
   // 5. The capture options window, TCwndOpts.
+  // The tools the main window's menus open, each made when first asked for: Add Images (closed
+  // first when the main window closes, writing its settings) and Save Images (which goes
+  // without writing its settings when the program ends).
+  tools::TAddImagesTool addImages(window.ToolServices());
+  tools::TSaveAllTool saveAll(window.ToolServices());
+  window.Tools.AddImages = [&addImages] { addImages.Open(); };
+  window.Tools.SaveAll = [&saveAll] { saveAll.Open(); };
+  window.Tools.CloseTools = [&addImages, &saveAll] {
+    addImages.Close();
+    saveAll.Destroy();
+  };
   // Then the window's compression options dialog, for the builds' "ask every time" and their
   // compressor choice, installed for the window's life in place of the terminal's question. The
   // codecs are probed once, on a worker, while the user looks at the window.
