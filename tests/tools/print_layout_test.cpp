@@ -57,15 +57,24 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"480x640 landscape", kLandscape, 480, 640, {1800, 2400}, {1546, 2062}},
         // A square fills the page height, then shrinks across: 3300 wide down by 25 steps.
         SizeCase{"square portrait", kPortrait, 300, 300, {2375, 2375}, {966, 966}},
-        // The whole screen: its long side would be the page's, shrunk to the page width.
-        SizeCase{"full screen portrait", kPortrait, 1024, 768, {2400, 1800}, {2375, 1550}},
+        // The whole screen: its long side would be the page's, too wide for a portrait page;
+        // fitted rather than shrunk by equal steps to 2375 x 1550 (15 % too wide for its height).
+        SizeCase{"full screen portrait", kPortrait, 1024, 768, {2400, 1800}, {2400, 1800}},
+        // A camera picture larger than the screen: fitted, not squashed to 2398 x 679.
+        SizeCase{"photo beyond the screen",
+                 Page(2400, 3300, 300, 1920, 1080),
+                 4000,
+                 3000,
+                 {2400, 1800},
+                 {2400, 1800}},
         // Rounded to the nearest pixel when fitting (66.67 -> 67), truncated at screen size
         // (200 / 3 = 66.67 -> 66, 100 / 3 -> 33).
         SizeCase{"rounding", Page(100, 100, 80, 300, 200), 3, 2, {100, 67}, {1, 1}},
         SizeCase{"truncation", Page(100, 100, 80, 300, 200), 200, 100, {100, 50}, {66, 33}},
-        // A very wide strip: the shrinking that brings the width within the page would take the
-        // height below nothing; it stays one pixel high.
-        SizeCase{"wide strip", kPortrait, 4000, 10, {2400, 6}, {2382, 1}},
+        // A very wide strip: fitted across the page at either size.
+        SizeCase{"wide strip", kPortrait, 4000, 10, {2400, 6}, {2400, 6}},
+        // Tall and thin on a landscape page: fitting keeps it a pixel wide.
+        SizeCase{"thin column", kLandscape, 1, 5000, {1, 2400}, {1, 2400}},
         // A printer below 8 dpi still shrinks by a pixel a step, and ends.
         SizeCase{"coarse printer", Page(50, 40, 4, 100, 100), 100, 100, {40, 40}, {40, 40}},
         SizeCase{"empty picture", kPortrait, 0, 0, {0, 0}, {0, 0}},
@@ -109,10 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 160 x 120 at 100 dpi on 800 x 1100 with an 800 x 600 screen: 220 x 165, three
         // columns of 232, five rows of 177 (+12 counted twice).
         CellCase{"small tiles", Page(800, 1100, 100, 800, 600), 160, 120, {220, 165, 52, 107}},
-        // 2375 + 37 is wider than the page: no whole column, the margin is half the page.
-        CellCase{"no column fits", kPortrait, 1024, 768, {2375, 1550, 1200, 63}},
-        // The same across a landscape page turned: no whole row.
-        CellCase{"no row fits", kLandscape, 768, 1024, {1550, 2375, 63, 1200}},
+        // The full screen fitted to 2400 x 1800: with its gap wider than the page, no whole
+        // column; the margin is half the page. One row: (3300 - 1837) / 2.
+        CellCase{"no column fits", kPortrait, 1024, 768, {2400, 1800, 1200, 731}},
+        // The same turned, on a landscape page: no whole row.
+        CellCase{"no row fits", kLandscape, 768, 1024, {1800, 2400, 731, 1200}},
         CellCase{"empty picture", kPortrait, 0, 0, {0, 0, 0, 0}}),
     CaseName<CellCase>);
 

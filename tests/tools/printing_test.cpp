@@ -3,11 +3,15 @@
 // rendering at the same resolution for where each picture landed and in which colours.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -415,18 +419,18 @@ TEST_F(Printing, PrinterThatWillNotStartIsReported) {
 
 TEST_F(Printing, SingleImageFromThePreview) {
   REQUIRE_JUDGE("pdfinfo", "pdftoppm");
-  window->DPanel->ShowPreviewOfFile(Picture(4, 640, 480, 8));
+  window->DPanel->ShowPreviewOfFile(Picture(4, 400, 300, 8));
   const image::TPackedDIB* picture = Host().PreviewPicture();
   ASSERT_NE(picture, nullptr);
   ASSERT_TRUE(tools::PrintScreenSize(Host(), *picture));
-  // 640 x 480 at 1100 / 800 is 880 x 660, seven gaps of 12 too wide: 796 x 576, centred.
+  // 400 x 300 at 1100 / 800: 550 x 412, centred.
   auto found = FindPictures(Render(Pdf(), dir.File("render")), 4);
   ASSERT_EQ(found.count(4), 1u);
   const Box& s = found.at(4)[0];
-  EXPECT_NEAR(s.x, 2, 1);
-  EXPECT_NEAR(s.y, 262, 1);
-  EXPECT_NEAR(s.w, 796, 1);
-  EXPECT_NEAR(s.h, 576, 1);
+  EXPECT_NEAR(s.x, 125, 1);
+  EXPECT_NEAR(s.y, 344, 1);
+  EXPECT_NEAR(s.w, 550, 1);
+  EXPECT_NEAR(s.h, 412, 1);
   EXPECT_EQ(PdfInfo(Pdf()).at("Pages"), "1");
 
   ASSERT_TRUE(tools::PrintFitToPage(Host(), *picture));
@@ -495,6 +499,25 @@ TEST_F(Printing, MenuItemsFollowTheListAndThePreview) {
   window->StartNewProject();
   window->ImageMenuOpening();
   EXPECT_FALSE(window->PrintAllMenu->menuAction()->isEnabled());
+}
+
+// Without any printer installed the dialog still prints to a PDF file; closed, it prints nothing.
+TEST(PrintDialog, OffersAPdfFileAndCanBeCancelled) {
+  QPrinter printer(QPrinter::HighResolution);
+  bool offered = false;
+  bool closed = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    for (QComboBox* box : dialog->findChildren<QComboBox*>())
+      for (int i = 0; i < box->count(); ++i)
+        offered |= box->itemText(i).contains("Print to File (PDF)");
+    dialog->reject();
+    closed = true;
+  });
+  EXPECT_FALSE(tools::ChoosePrinterInDialog(printer, nullptr));
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(offered);
 }
 
 // Every bit count the program keeps pictures in reaches the printer with its own colours.
