@@ -81,8 +81,12 @@ TCellLayout CellLayout(const TPageMetrics& page, int w, int h) {
   const int ch = size.H + gy;
   const int columns = page.PageWidth / cw;
   const int rows = page.PageHeight / (ch + gy);
-  const int mx = std::max((page.PageWidth - columns * cw) / 2, 0);
-  const int my = std::max((page.PageHeight - rows * ch) / 2, 0);
+  // With no whole cell across (or down), the picture is centred by itself: a margin of half the
+  // page would put half of it off the paper.
+  const int usedW = columns > 0 ? columns * cw : size.W;
+  const int usedH = rows > 0 ? rows * ch : size.H;
+  const int mx = std::max((page.PageWidth - usedW) / 2, 0);
+  const int my = std::max((page.PageHeight - usedH) / 2, 0);
   return {size.W, size.H, mx, my};
 }
 

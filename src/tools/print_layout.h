@@ -49,7 +49,8 @@ TPrintSize ScreenSizeOnPage(const TPageMetrics& page, int w, int h);
 // The top-left corner that centres size on the page; never negative.
 TPagePoint CentreOnPage(const TPageMetrics& page, TPrintSize size);
 // The size of every image of a tiled job (screen size of its first picture) and the margins
-// that centre the cells: columns of W plus a gap, rows of H plus two gaps.
+// that centre the cells: columns of W plus a gap, rows of H plus two gaps (a picture whose cell
+// does not fit at all is centred by itself).
 TCellLayout CellLayout(const TPageMetrics& page, int w, int h);
 
 }  // namespace tools

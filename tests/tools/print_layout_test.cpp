@@ -119,10 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
         // columns of 232, five rows of 177 (+12 counted twice).
         CellCase{"small tiles", Page(800, 1100, 100, 800, 600), 160, 120, {220, 165, 52, 107}},
         // The full screen fitted to 2400 x 1800: with its gap wider than the page, no whole
-        // column; the margin is half the page. One row: (3300 - 1837) / 2.
-        CellCase{"no column fits", kPortrait, 1024, 768, {2400, 1800, 1200, 731}},
+        // column; the picture is centred by itself (margin 0, not half the page, which would
+        // put half of it off the paper). One row: (3300 - 1837) / 2.
+        CellCase{"no column fits", kPortrait, 1024, 768, {2400, 1800, 0, 731}},
         // The same turned, on a landscape page: no whole row.
-        CellCase{"no row fits", kLandscape, 768, 1024, {1800, 2400, 731, 1200}},
+        CellCase{"no row fits", kLandscape, 768, 1024, {1800, 2400, 731, 0}},
+        // Narrower than the page, but not with its gap: centred by itself.
+        // 990 + 37 across 1000: (1000 - 990) / 2; four rows of 137: (800 - 548) / 2.
+        CellCase{
+            "cell just too wide", Page(1000, 800, 300, 1000, 800), 990, 100, {990, 100, 5, 126}},
         CellCase{"empty picture", kPortrait, 0, 0, {0, 0, 0, 0}}),
     CaseName<CellCase>);
 
