@@ -17,7 +17,7 @@ RUN_PACKAGES="
 TEST_PACKAGES="
   libgtest-dev
   ffmpeg libjpeg-turbo-progs
-  xvfb xauth xdotool xclip imagemagick poppler-utils
+  xvfb xauth xdotool xclip imagemagick poppler-utils qpdf
   clang libclang-rt-14-dev clang-format
 "
 

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QScreen>
 
 #include "platform/services/services.h"
+#include "tools/pdf_writer.h"
 #include "tools/printing.h"
 
 namespace tools {
@@ -30,6 +32,7 @@ TPrintDocument::~TPrintDocument() {
 
 bool TPrintDocument::Begin() {
   if (printer_.outputFormat() == QPrinter::PdfFormat) file_ = printer_.outputFileName();
+  if (!file_.isEmpty()) return BeginPdf();
   if (!painter_.begin(&printer_)) {
     // A file that could not be made is not there to remove; one that was made is unfinished.
     platform::services().ShowMessage(kPrinterFailedText);
@@ -40,8 +43,29 @@ bool TPrintDocument::Begin() {
   return true;
 }
 
+bool TPrintDocument::BeginPdf() {
+  // The page as Qt's PDF output has it: the paper in whole points, the device pixels counted
+  // from the printable area's corner.
+  const QPageLayout layout = printer_.pageLayout();
+  const int dpi = printer_.resolution();
+  const QRect paper = layout.fullRectPoints();
+  const QRect area = layout.paintRectPixels(dpi);
+  const double scale = 72.0 / dpi;
+  auto pdf = std::make_unique<TPdfWriter>();
+  if (!pdf->Open(file_.toStdString(), printer_.docName().toStdString(),
+                 {static_cast<double>(paper.width()), static_cast<double>(paper.height()), scale,
+                  area.left() * scale, area.top() * scale})) {
+    platform::services().ShowMessage(kPrinterFailedText);
+    return false;
+  }
+  pdf_ = std::move(pdf);
+  open_ = true;
+  ++openDocuments;
+  return true;
+}
+
 bool TPrintDocument::NewPage() {
-  if (printer_.newPage()) return true;
+  if (pdf_ ? pdf_->NewPage() : printer_.newPage()) return true;
   Discard();
   platform::services().ShowMessage(kPrinterFailedText);
   return false;
@@ -49,6 +73,7 @@ bool TPrintDocument::NewPage() {
 
 void TPrintDocument::Draw(const QImage& picture, int x, int y, int W, int H) {
   if (!open_ || W <= 0 || H <= 0) return;
+  if (pdf_) return pdf_->Draw(picture, x, y, W, H);
   // Pictures of a few colours (drawings, text, diagrams) go into the printer's document as they
   // are, where they also pack well; photographs of more colours as Qt's high-quality JPEG, which
   // takes a tenth of the time and room that lossless packing takes for them.
@@ -59,19 +84,33 @@ void TPrintDocument::Draw(const QImage& picture, int x, int y, int W, int H) {
 
 bool TPrintDocument::End() {
   if (!open_) return false;
+  if (pdf_) {
+    const bool written = pdf_->Finish();
+    Close();
+    // Nothing of a failed file is left: the user must hear of it.
+    if (!written) platform::services().ShowMessage(kPrinterFailedText);
+    return written;
+  }
   Close();
   return printer_.printerState() != QPrinter::Error;
 }
 
 void TPrintDocument::Discard() {
   if (!open_) return;
+  if (pdf_) {
+    pdf_->Discard();
+    return Close();
+  }
   printer_.abort();
   Close();
   if (!file_.isEmpty()) QFile::remove(file_);
 }
 
 void TPrintDocument::Close() {
-  painter_.end();
+  if (pdf_)
+    pdf_.reset();
+  else
+    painter_.end();
   open_ = false;
   --openDocuments;
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <memory>
 
 #include "tools/print_layout.h"
 
@@ -13,6 +14,10 @@ class QPrinter;
 
 namespace tools {
 
+class TPdfWriter;
+
+// A printer writing a PDF file gets the file from the program's own writer, which packs the
+// pictures on worker threads; other printers are painted through Qt.
 class TPrintDocument {
  public:
   explicit TPrintDocument(QPrinter& printer);
@@ -33,10 +38,12 @@ class TPrintDocument {
   bool Open() const { return open_; }
 
  private:
+  bool BeginPdf();
   void Close();
   QPrinter& printer_;
   QPainter painter_;
   QString file_;  // the output file, for a document written to one
+  std::unique_ptr<TPdfWriter> pdf_;
   bool open_ = false;
 };
 
