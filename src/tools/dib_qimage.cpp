@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace tools {
 
@@ -47,8 +48,10 @@ QImage Indexed(const image::TPackedDIB& dib) {
   return out;
 }
 
-QImage Direct(const image::TPackedDIB& dib, QImage::Format format, int bytesPerPixel) {
-  QImage out(dib.Width, dib.Height, format);
+QImage Direct(const image::TPackedDIB& dib, QImage::Format format, int bytesPerPixel,
+              TPictureBlocks* blocks = nullptr) {
+  QImage out =
+      blocks ? blocks->Make(dib.Width, dib.Height, format) : QImage(dib.Width, dib.Height, format);
   if (out.isNull()) return out;
   const size_t bytes = static_cast<size_t>(dib.Width) * bytesPerPixel;
   for (int y = 0; y < dib.Height; ++y) {
@@ -92,6 +95,56 @@ QImage Widened(const image::TPackedDIB& dib) {
 }
 
 }  // namespace
+
+// A block kept for its pool, and the pool it goes back to.
+struct TPictureBlocks::TBlock {
+  std::shared_ptr<TPictureBlocks> Pool;
+  std::unique_ptr<uchar[]> Bytes;
+  size_t Size;
+};
+
+// Enough for the pictures a job holds at once; more are freed.
+constexpr size_t kKeptBlocks = 64;
+
+QImage TPictureBlocks::Make(int width, int height, QImage::Format format) {
+  const qsizetype line =
+      (static_cast<qsizetype>(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+  const size_t size = static_cast<size_t>(line) * static_cast<size_t>(height);
+  auto block = std::make_unique<TBlock>();
+  block->Pool = shared_from_this();
+  block->Size = size;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto fit =
+        std::find_if(free_.rbegin(), free_.rend(), [&](const auto& b) { return b.second == size; });
+    // The block given back last, the likeliest to be in the cache still.
+    if (fit != free_.rend()) {
+      block->Bytes = std::move(fit->first);
+      free_.erase(std::next(fit).base());
+    }
+  }
+  if (!block->Bytes) block->Bytes.reset(new (std::nothrow) uchar[size]);
+  if (!block->Bytes) return {};
+  uchar* bytes = block->Bytes.get();
+  QImage out(bytes, width, height, line, format, &TPictureBlocks::Return, block.get());
+  if (out.isNull()) return out;  // the block goes with its holder
+  block.release();
+  return out;
+}
+
+void TPictureBlocks::Return(void* info) {
+  std::unique_ptr<TBlock> block(static_cast<TBlock*>(info));
+  TPictureBlocks& pool = *block->Pool;
+  const std::lock_guard lock(pool.mutex_);
+  if (pool.free_.size() < kKeptBlocks)
+    pool.free_.emplace_back(std::move(block->Bytes), block->Size);
+}
+
+QImage DibToQImageRows(const image::TPackedDIB& dib, TPictureBlocks* blocks) {
+  if (dib.BitCount == 24 && !dib.Empty() && dib.Bits && dib.Width > 0 && dib.Height > 0)
+    return Direct(dib, QImage::Format_BGR888, 3, blocks);
+  return DibToQImage(dib);
+}
 
 QImage DibToQImage(const image::TPackedDIB& dib) {
   if (dib.Empty() || !dib.Bits || dib.Width <= 0 || dib.Height <= 0) return {};

@@ -57,8 +57,9 @@ TPdfImage Indexed(const QImage& picture) {
 }
 
 // Baseline JPEG with 2 x 2 chroma subsampling, as Qt's PDF output writes it, straight from the
-// 0xffRRGGBB words (blue, green, red, unused bytes in memory).
+// 0xffRRGGBB words (blue, green, red, unused bytes in memory) or blue, green, red bytes.
 bool EncodeJpeg(const QImage& rgb32, std::vector<uint8_t>& out) {
+  const bool bytes = rgb32.format() == QImage::Format_BGR888;
   jpeg_compress_struct cinfo{};
   image::jpeg_detail::TJPEGError error{};
   cinfo.err = image::jpeg_detail::InstallErrorHandler(error);
@@ -71,8 +72,8 @@ bool EncodeJpeg(const QImage& rgb32, std::vector<uint8_t>& out) {
   image::jpeg_detail::AttachMemoryDestination(&cinfo, &out);
   cinfo.image_width = static_cast<JDIMENSION>(rgb32.width());
   cinfo.image_height = static_cast<JDIMENSION>(rgb32.height());
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_EXT_BGRX;
+  cinfo.input_components = bytes ? 3 : 4;
+  cinfo.in_color_space = bytes ? JCS_EXT_BGR : JCS_EXT_BGRX;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, kPdfJpegQuality, TRUE);
   cinfo.dct_method = JDCT_ISLOW;
@@ -88,9 +89,10 @@ bool EncodeJpeg(const QImage& rgb32, std::vector<uint8_t>& out) {
 
 TPdfImage Photograph(const QImage& picture) {
   TPdfImage out;
-  const QImage rgb32 = picture.format() == QImage::Format_RGB32
-                           ? picture
-                           : picture.convertToFormat(QImage::Format_RGB32);
+  const QImage rgb32 =
+      picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_BGR888
+          ? picture
+          : picture.convertToFormat(QImage::Format_RGB32);
   if (rgb32.isNull()) return out;
   // About a tenth of the raw pixels at this quality; the buffer grows past it when needed.
   out.Data.reserve(static_cast<size_t>(rgb32.width()) * static_cast<size_t>(rgb32.height()) / 4);

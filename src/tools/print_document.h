@@ -36,6 +36,8 @@ class TPrintDocument {
   // Nothing of it is printed.
   void Discard();
   bool Open() const { return open_; }
+  // The document packs its pictures itself and takes them in any form (DibToQImageRows).
+  bool PacksPictures() const { return pdf_ != nullptr; }
 
  private:
   bool BeginPdf();

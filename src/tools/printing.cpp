@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <exception>
 #include <future>
+#include <memory>
 #include <utility>
 
 #include "image/dib_object.h"
@@ -84,6 +85,9 @@ class TTiledJob {
   // page takes this one, so the drawing works on a copy of the picture.
   bool Load(size_t i);
   void LoadAhead(size_t i);
+  QImage Picture() const {
+    return rows24_ ? DibToQImageRows(object_.Image, blocks_.get()) : DibToQImage(object_.Image);
+  }
   std::string Title() const;
 
   desktop::TMainWindowServices& host_;
@@ -106,6 +110,9 @@ class TTiledJob {
   int x_ = 0;
   int y_ = 0;
   int pageNumber_ = 1;
+  // The document takes 24-bit rows as they are: the worker need not widen them.
+  bool rows24_ = false;
+  const std::shared_ptr<TPictureBlocks> blocks_ = std::make_shared<TPictureBlocks>();
 };
 
 std::string TTiledJob::Title() const {
@@ -180,7 +187,7 @@ bool TTiledJob::Load(size_t i) {
   }
   if (ahead_.valid()) ahead_.get();
   const bool loaded = object_.Load(names_[i]);
-  picture_ = DibToQImage(object_.Image);
+  picture_ = Picture();
   return loaded;
 }
 
@@ -189,7 +196,7 @@ void TTiledJob::LoadAhead(size_t i) {
   aheadIndex_ = i;
   ahead_ = std::async(std::launch::async, [this, i] {
     const bool loaded = object_.Load(names_[i]);
-    aheadPicture_ = DibToQImage(object_.Image);
+    aheadPicture_ = Picture();
     return loaded;
   });
 }
@@ -205,6 +212,7 @@ void TTiledJob::Run() {
   TPrintDocument document(printer);
   document_ = &document;
   if (!document.Begin()) return;
+  rows24_ = document.PacksPictures();
   Show(pageLabel_, "Creating page 1");
   page_ = PageMetrics(printer);
   cell_ = CellLayout(page_, object_.Image.Width, object_.Image.Height);

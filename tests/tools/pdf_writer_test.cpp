@@ -11,8 +11,10 @@
 #include <QPrinter>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "support/test_support.h"
+#include "tools/dib_qimage.h"
 #include "tools/pdf_image.h"
 #include "tools/pdf_writer.h"
 #include "tools/print_document.h"
@@ -249,6 +251,32 @@ TEST_F(PdfWriter, OnlyAFinishedDocumentReachesItsName) {
   ASSERT_TRUE(writer.Finish());
   EXPECT_EQ(testing_support::ReadFile(pdf).substr(0, 8), "%PDF-1.4");
   EXPECT_EQ(Files(), std::vector<std::string>{"out.pdf"});
+}
+
+TEST(PictureBlocks, AreReusedOnceTheirPictureIsGone) {
+  const auto blocks = std::make_shared<tools::TPictureBlocks>();
+  QImage first = blocks->Make(1280, 720, QImage::Format_BGR888);
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first.bytesPerLine(), 3840);
+  const uchar* bytes = first.constBits();
+  QImage second = blocks->Make(1280, 720, QImage::Format_BGR888);
+  EXPECT_NE(second.constBits(), bytes) << "a block in use is not handed out";
+  const QImage copy = first;  // the block stays while any copy holds it
+  first = QImage();
+  EXPECT_NE(blocks->Make(1280, 720, QImage::Format_BGR888).constBits(), bytes);
+  // Dropped on another thread, as the writer's workers drop them.
+  std::thread([moved = std::move(const_cast<QImage&>(copy))]() mutable {
+    moved = QImage();
+  }).join();
+  QImage again = blocks->Make(1280, 720, QImage::Format_BGR888);
+  EXPECT_EQ(again.constBits(), bytes);
+  again.fill(Qt::red);
+  EXPECT_EQ(again.constBits(), bytes) << "a picture of its own is written in place";
+  EXPECT_EQ(again.pixel(1279, 719), qRgb(255, 0, 0));
+  // A pool that goes before its pictures is kept until the last one goes.
+  QImage last = std::make_shared<tools::TPictureBlocks>()->Make(16, 16, QImage::Format_RGB32);
+  ASSERT_FALSE(last.isNull());
+  last = QImage();
 }
 
 struct PlacementCase {

@@ -565,17 +565,21 @@ TEST(DibToQImage, KeepsEveryColour) {
     spec.pixels = pixels;
     image::TPackedDIB dib;
     ASSERT_TRUE(dib.LoadFromStream(fixtures::MakeBmp(spec))) << bits;
-    const QImage out = tools::DibToQImage(dib);
-    ASSERT_FALSE(out.isNull()) << bits;
-    ASSERT_EQ(out.size(), QSize(4, 2));
-    for (int y = 0; y < 2; ++y) {
-      for (int x = 0; x < 4; ++x) {
-        uint32_t want = bits == 1 ? table[index(x, y)] : expected(x, y);
-        if (bits == 16) want &= 0xf8f8f8;
-        const QRgb got = out.pixel(x, y);
-        uint32_t have = static_cast<uint32_t>(got) & 0xffffff;
-        if (bits == 16) have &= 0xf8f8f8;
-        EXPECT_EQ(have, want) << bits << " bits at " << x << "," << y;
+    // As painted, as the PDF writer takes it, and that in a block of a pool.
+    const auto blocks = std::make_shared<tools::TPictureBlocks>();
+    for (const QImage& out : {tools::DibToQImage(dib), tools::DibToQImageRows(dib),
+                              tools::DibToQImageRows(dib, blocks.get())}) {
+      ASSERT_FALSE(out.isNull()) << bits;
+      ASSERT_EQ(out.size(), QSize(4, 2));
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+          uint32_t want = bits == 1 ? table[index(x, y)] : expected(x, y);
+          if (bits == 16) want &= 0xf8f8f8;
+          const QRgb got = out.pixel(x, y);
+          uint32_t have = static_cast<uint32_t>(got) & 0xffffff;
+          if (bits == 16) have &= 0xf8f8f8;
+          EXPECT_EQ(have, want) << bits << " bits at " << x << "," << y << " as " << out.format();
+        }
       }
     }
   }
