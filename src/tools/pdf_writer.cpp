@@ -1,11 +1,11 @@
 #include "tools/pdf_writer.h"
 
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
-#include <thread>
 
 #include "platform/base/files.h"
 #include "tools/staged_file.h"
@@ -66,7 +66,9 @@ bool TPdfWriter::Open(const std::string& path, const std::string& title, TPdfPag
   }
   title_ = title;
   page_ = page;
-  lookAhead_ = lookAhead ? lookAhead : std::max(1u, std::thread::hardware_concurrency()) + 2;
+  const int cores = std::max(1, QThread::idealThreadCount());  // as the process's affinity allows
+  workers_.setMaxThreadCount(cores);
+  lookAhead_ = lookAhead ? lookAhead : static_cast<unsigned>(cores) + 2;
   buffer_.clear();
   offset_ = 0;
   offsets_.clear();
@@ -180,7 +182,8 @@ bool TPdfWriter::Finish() {
 }
 
 void TPdfWriter::Discard() {
-  pending_.clear();  // each waits for its worker
+  pending_.clear();
+  workers_.waitForDone();  // what is still packing is dropped with its picture
   file_.reset();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QImage>
+#include <QThreadPool>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -38,7 +39,7 @@ class TPdfWriter {
   TPdfWriter& operator=(const TPdfWriter&) = delete;
 
   // Starts the document with its first page; false when the file cannot be made. At most
-  // lookAhead pictures (0: the machine's cores and two) pack at once.
+  // lookAhead pictures (0: the cores the program may use, and two) wait or pack at once.
   bool Open(const std::string& path, const std::string& title, TPdfPageSize page,
             unsigned lookAhead = 0);
   // The picture stretched over x, y, w, h of the page in the page's units, y downwards.
@@ -77,6 +78,9 @@ class TPdfWriter {
   std::vector<int> pageImages_;   // its pictures' objects
   std::deque<TPending> pending_;  // pictures still packing, in drawing order
   bool failed_ = false;
+  // The same few threads for the whole document: threads made for each picture would each
+  // leave memory of their own behind in the allocator, more the more pictures there are.
+  QThreadPool workers_;
 };
 
 }  // namespace tools
