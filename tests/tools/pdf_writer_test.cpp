@@ -18,6 +18,8 @@
 #include "tools/pdf_image.h"
 #include "tools/pdf_writer.h"
 #include "tools/print_document.h"
+#include "tools/printing.h"
+#include "ui/window_fixture.h"
 
 namespace {
 
@@ -277,6 +279,24 @@ TEST(PictureBlocks, AreReusedOnceTheirPictureIsGone) {
   QImage last = std::make_shared<tools::TPictureBlocks>()->Make(16, 16, QImage::Format_RGB32);
   ASSERT_FALSE(last.isNull());
   last = QImage();
+}
+
+// A file that cannot be put in place (a folder holds its name) is told, and nothing is left.
+class PdfJobs : public window_testing::WindowFixture {};
+
+TEST_F(PdfJobs, AFileThatCannotBePutInPlaceIsReported) {
+  std::filesystem::create_directories(dir.File("out.pdf/inside"));
+  QImage(32, 24, QImage::Format_RGB888).save(QString::fromStdString(dir.File("picture.bmp")));
+  window->AppendFrame(dir.File("picture.bmp"));
+  window->AppendFrame(dir.File("picture.bmp"));
+  tools::ScopedPrinterChoice choice(tools::PdfFileChoice(dir.File("out.pdf"), 8, 11, kDpi));
+  tools::PrintAll(window->ToolServices(), tools::TPrintLayout::Rows);
+  EXPECT_EQ(scripted.Messages(), std::vector<std::string>{tools::kPrinterFailedText});
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("out.pdf/inside")));
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_EQ(e.path().filename().string().find(".out.pdf"), std::string::npos)
+        << "a staging file is left: " << e.path();
+  EXPECT_FALSE(window->Busy());
 }
 
 struct PlacementCase {
