@@ -102,6 +102,9 @@ class TTiledJob {
   QImage picture_;  // the object's picture as drawn
   QImage aheadPicture_;
   size_t aheadIndex_ = 0;
+  // The document takes 24-bit rows as they are: the worker need not widen them.
+  bool rows24_ = false;
+  const std::shared_ptr<TPictureBlocks> blocks_ = std::make_shared<TPictureBlocks>();
   // Declared after what the worker writes: a load in progress ends before those go.
   std::future<bool> ahead_;
   TPageMetrics page_;
@@ -110,9 +113,6 @@ class TTiledJob {
   int x_ = 0;
   int y_ = 0;
   int pageNumber_ = 1;
-  // The document takes 24-bit rows as they are: the worker need not widen them.
-  bool rows24_ = false;
-  const std::shared_ptr<TPictureBlocks> blocks_ = std::make_shared<TPictureBlocks>();
 };
 
 std::string TTiledJob::Title() const {
