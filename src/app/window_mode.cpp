@@ -16,6 +16,7 @@
 #include "desktop/save_options_dialog.h"
 #include "image/dib_object.h"
 #include "tools/add_wnd.h"
+#include "tools/printing.h"
 #include "tools/save_all_wnd.h"
 #include "ui/main_window.h"
 
@@ -121,6 +122,18 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
   tools::TSaveAllTool saveAll(window.ToolServices());
   window.Tools.AddImages = [&addImages] { addImages.Open(); };
   window.Tools.SaveAll = [&saveAll] { saveAll.Open(); };
+  window.Tools.PrintScreenSize = [&window] {
+    if (const image::TPackedDIB* picture = window.ToolServices().PreviewPicture())
+      tools::PrintScreenSize(window.ToolServices(), *picture);
+  };
+  window.Tools.PrintToFit = [&window] {
+    if (const image::TPackedDIB* picture = window.ToolServices().PreviewPicture())
+      tools::PrintFitToPage(window.ToolServices(), *picture);
+  };
+  window.Tools.PrintAll = [&window](int layout) {
+    if (layout >= 0 && layout < tools::kPrintLayoutCount)
+      tools::PrintAll(window.ToolServices(), static_cast<tools::TPrintLayout>(layout));
+  };
   window.Tools.CloseTools = [&addImages, &saveAll] {
     addImages.Close();
     saveAll.Destroy();

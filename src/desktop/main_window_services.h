@@ -10,6 +10,7 @@
 
 #include "engine/frame_list.h"
 #include "image/image_context.h"
+#include "image/packed_dib.h"
 #include "platform/profile/profile.h"
 #include "platform/services/services.h"
 
@@ -55,6 +56,10 @@ class TMainWindowServices {
   virtual platform::StatusText& NumberLabel() = 0;
   // Set by the build panel's Cancel button (with the build's and printing's flags).
   virtual std::atomic<bool>& SaveAllCancelled() = 0;
+  // Set by the same button; the print-all jobs look at it between images.
+  virtual std::atomic<bool>& PrintAbort() = 0;
+  // The picture the preview shows, null unless it holds one of at least 2 x 2 pixels.
+  virtual const image::TPackedDIB* PreviewPicture() = 0;
 
   // The "Overwrite file warnings" option.
   virtual bool OverwriteWarnings() const = 0;
@@ -65,6 +70,11 @@ struct TToolCommands {
   std::function<void()> AddImages;
   std::function<void()> SaveAll;
   std::function<void()> Capture;
+  // The Image menu's two single-image print items and the "Print All" layouts (0 "in Rows" ...
+  // 5 "1 Image per page - Screen Size", in menu order).
+  std::function<void()> PrintScreenSize;
+  std::function<void()> PrintToFit;
+  std::function<void(int layout)> PrintAll;
   // Run first when the main window closes (the Add Images window closes itself, writing its
   // settings).
   std::function<void()> CloseTools;

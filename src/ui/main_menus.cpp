@@ -19,10 +19,6 @@ QMenu* Submenu(QMenu* menu, const char* caption) {
   return menu->addMenu(QString::fromUtf8(caption));
 }
 
-// Items whose commands come with the jobs that carry them out (printing): they are in place and
-// do nothing yet, apart from what their menus' enabling rules say.
-void Pending(QAction*) {}
-
 std::string FileNamePart(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
@@ -159,6 +155,7 @@ void TAVIListWnd::BuildImageMenu() {
   PrintScreenSizeMenu = Item(ImageMenu, "Print image - screen size");
   PrintToFitMenu = Item(ImageMenu, "Print image - fit to page ");
   PrintAllMenu = Submenu(ImageMenu, "Print All");
+  int layoutNumber = 0;
   for (const char* layout : {"=    in Rows      ", "||    in Columns ", "-     one row per page",
                              "|     one Column per page", "", "1 Image per page - Fit to page",
                              "1 Image per page - Screen Size"}) {
@@ -167,13 +164,18 @@ void TAVIListWnd::BuildImageMenu() {
       continue;
     }
     QAction* print = Item(PrintAllMenu, layout);
-    connect(print, &QAction::triggered, this, [print] { Pending(print); });
+    connect(print, &QAction::triggered, this, [this, number = layoutNumber++] {
+      if (Tools.PrintAll) Tools.PrintAll(number);
+    });
   }
   ImageMenu->addSeparator();
   SpawnMenu = Item(ImageMenu, "Start my default viewer with this image", QKeySequence(Qt::Key_F4));
-  for (QAction* pending : {PrintScreenSizeMenu, PrintToFitMenu}) {
-    connect(pending, &QAction::triggered, this, [pending] { Pending(pending); });
-  }
+  connect(PrintScreenSizeMenu, &QAction::triggered, this, [this] {
+    if (Tools.PrintScreenSize) Tools.PrintScreenSize();
+  });
+  connect(PrintToFitMenu, &QAction::triggered, this, [this] {
+    if (Tools.PrintToFit) Tools.PrintToFit();
+  });
   connect(CopyImageMenu, &QAction::triggered, this, [this] { CopyPreviewImage(); });
   connect(PasteAtBeginningMenu, &QAction::triggered, this, [this] { PasteClipboardImage(0); });
   connect(PasteAtEndMenu, &QAction::triggered, this, [this] { PasteClipboardImage(-1); });
@@ -368,15 +370,14 @@ void TAVIListWnd::ImageMenuOpening() {
   const bool image = DPanel->HoldsImage();
   const bool selection = LBEdit1->SelCount() > 0 && current >= 0;
 
-  // The print jobs are not in this version: their items keep their captions but stay disabled.
-  constexpr bool kPrinting = false;
-  PrintAllMenu->menuAction()->setEnabled(kPrinting && count > 0);
+  PrintAllMenu->menuAction()->setEnabled(count > 0);
   WriteClipboardCaptions();
   SpawnMenu->setEnabled(selection);
   SaveImageUpdateLinkMenu->setEnabled(selection);
   for (QAction* single : {CopyImageMenu, SaveImageMenu}) single->setEnabled(image);
-  for (QAction* print : {PrintScreenSizeMenu, PrintToFitMenu})
-    print->setEnabled(kPrinting && image);
+  // The print items need the picture itself, at least 2 x 2 pixels.
+  const bool printable = image && ToolServices().PreviewPicture() != nullptr;
+  for (QAction* print : {PrintScreenSizeMenu, PrintToFitMenu}) print->setEnabled(printable);
   SaveImageMenu->setText(QString("Save Image #%1").arg(c));
   SaveImageUpdateLinkMenu->setText(QString("Save Image #%1 + Update Link.").arg(c));
   const QString file = QString::fromStdString(FileNamePart(DPanel->PreviewFileName()));

@@ -239,6 +239,7 @@ void TAVIListWnd::BuildBuildPanel() {
   connect(CancelBtn, &QPushButton::clicked, this, [this] {
     session_.BuildCancelled = true;
     SaveAllCancelled = true;
+    PrintAbort = true;
   });
 }
 

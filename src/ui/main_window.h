@@ -125,6 +125,8 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   desktop::TToolCommands Tools;
   // Set by CancelBtn (with the build's flag): the save-all job looks at it between files.
   std::atomic<bool> SaveAllCancelled = false;
+  // Set by CancelBtn too: the print-all jobs look at it between images.
+  std::atomic<bool> PrintAbort = false;
 
   // The JPEG option windows (jpeg_window_commands.cpp): made hidden at start-up; each Options
   // item shows its window, made again when the user has closed it. Null while it does not exist.

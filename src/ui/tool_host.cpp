@@ -70,6 +70,15 @@ platform::StatusText& TToolHost::NumberLabel() {
 std::atomic<bool>& TToolHost::SaveAllCancelled() {
   return window_.SaveAllCancelled;
 }
+std::atomic<bool>& TToolHost::PrintAbort() {
+  return window_.PrintAbort;
+}
+const image::TPackedDIB* TToolHost::PreviewPicture() {
+  const image::TPackedDIB& picture = window_.DisplayImage().Image;
+  if (!window_.DPanel->HoldsImage() || picture.Empty() || picture.Width < 2 || picture.Height < 2)
+    return nullptr;
+  return &picture;
+}
 bool TToolHost::OverwriteWarnings() const {
   return window_.Settings().Warnings;
 }

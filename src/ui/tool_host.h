@@ -35,6 +35,8 @@ class TToolHost : public desktop::TMainWindowServices {
   platform::Gauge& BuildGauge() override;
   platform::StatusText& NumberLabel() override;
   std::atomic<bool>& SaveAllCancelled() override;
+  std::atomic<bool>& PrintAbort() override;
+  const image::TPackedDIB* PreviewPicture() override;
   bool OverwriteWarnings() const override;
 
  private:
