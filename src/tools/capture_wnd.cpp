@@ -200,7 +200,8 @@ void TCWnd::MRPanel3Resize() {
                      static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(bitbtn2),
                      static_cast<QWidget*>(BitBtn3), static_cast<QWidget*>(BitBtn4),
                      static_cast<QWidget*>(BitBtn5)}) {
-    w->setGeometry(left, 0, cell, h);
+    // The lowest pixels stay free, so the toolbar's sizing edge can be reached.
+    w->setGeometry(left, 0, cell, std::max(0, h - kSizingEdge));
     left += cell;
   }
   for (controls::TMRPanel* panel : {SelectPanel, CapturePanel}) {
