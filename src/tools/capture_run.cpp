@@ -30,7 +30,7 @@ void TCWnd::WaitWithMessages(int milliseconds) {
   const auto due = start + std::chrono::milliseconds(milliseconds);
   while (Clock::now() < due) {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
     if (left.count() <= 0) break;
     // Sleeps in the event loop until something happens or the time is up, so the program
     // stays responsive without spinning.
