@@ -18,7 +18,7 @@ RUN_PACKAGES="
 TEST_PACKAGES="
   libgtest-dev
   ffmpeg libjpeg-turbo-progs
-  xvfb xauth xdotool xclip imagemagick openbox x11-utils
+  xvfb xauth xdotool xclip imagemagick poppler-utils openbox x11-utils
   clang libclang-rt-14-dev clang-format
 "
 

@@ -73,6 +73,24 @@ QImage Direct(const image::TPackedDIB& dib, QImage::Format format, int bytesPerP
   return out;
 }
 
+// 24-bit rows as 0xffRRGGBB words: the form a printer's document takes pictures in, so that it
+// need not convert them once more itself.
+QImage Widened(const image::TPackedDIB& dib) {
+  QImage out(dib.Width, dib.Height, QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  for (int y = 0; y < dib.Height; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    const uint8_t* row = TopDownRow(dib, y);
+    if (!row) {
+      std::fill(line, line + dib.Width, 0xff000000u);
+      continue;
+    }
+    for (int x = 0; x < dib.Width; ++x, row += 3)
+      line[x] = 0xff000000u | (uint32_t{row[2]} << 16) | (uint32_t{row[1]} << 8) | row[0];
+  }
+  return out;
+}
+
 }  // namespace
 
 QImage DibToQImage(const image::TPackedDIB& dib) {
@@ -85,7 +103,7 @@ QImage DibToQImage(const image::TPackedDIB& dib) {
     case 16:  // x1-r5-g5-b5, little-endian
       return Direct(dib, QImage::Format_RGB555, 2);
     case 24:  // blue, green, red bytes
-      return Direct(dib, QImage::Format_BGR888, 3);
+      return Widened(dib);
     case 32:  // blue, green, red, unused: 0xXXRRGGBB words on this byte order
       return Direct(dib, QImage::Format_RGB32, 4);
     default: return {};

@@ -35,9 +35,6 @@ bool TPrintDocument::Begin() {
     platform::services().ShowMessage(kPrinterFailedText);
     return false;
   }
-  // The picture goes out as it is: Qt would store colour pictures lossily in the printer's
-  // document otherwise.
-  painter_.setRenderHint(QPainter::LosslessImageRendering);
   open_ = true;
   ++openDocuments;
   return true;
@@ -52,6 +49,11 @@ bool TPrintDocument::NewPage() {
 
 void TPrintDocument::Draw(const QImage& picture, int x, int y, int W, int H) {
   if (!open_ || W <= 0 || H <= 0) return;
+  // Pictures of a few colours (drawings, text, diagrams) go into the printer's document as they
+  // are, where they also pack well; photographs of more colours as Qt's high-quality JPEG, which
+  // takes a tenth of the time and room that lossless packing takes for them.
+  painter_.setRenderHint(QPainter::LosslessImageRendering,
+                         picture.format() == QImage::Format_Indexed8);
   painter_.drawImage(QRectF(x, y, W, H), picture, QRectF(picture.rect()));
 }
 

@@ -57,7 +57,13 @@ TPrintSize ScreenSizeOnPage(const TPageMetrics& page, int w, int h) {
   const int pageMax = std::max(page.PageWidth, page.PageHeight);
   const int screenMax = std::max({page.ScreenWidth, page.ScreenHeight, 1});
   const double ratio = static_cast<double>(pageMax) / screenMax;
-  return ShrinkToPage(page, static_cast<int64_t>(ratio * w), static_cast<int64_t>(ratio * h));
+  const int64_t W = static_cast<int64_t>(ratio * w);
+  const int64_t H = static_cast<int64_t>(ratio * h);
+  // A picture larger than the screen can overshoot the page many times over; shrinking both
+  // sides by the same steps would then squash it flat (a 1280 x 720 picture on an 800-pixel
+  // screen came out 2542 x 232). It is fitted to the page instead.
+  if (W > page.PageWidth || H > page.PageHeight) return FitToPageSize(page, w, h);
+  return ShrinkToPage(page, W, H);
 }
 
 TPagePoint CentreOnPage(const TPageMetrics& page, TPrintSize size) {

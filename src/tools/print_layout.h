@@ -42,8 +42,9 @@ struct TCellLayout {
 // A w x h picture stretched until its long side meets the page (rounded to the nearest pixel),
 // then shrunk by a gap on both sides at once until it fits. An empty picture gives 0 x 0.
 TPrintSize FitToPageSize(const TPageMetrics& page, int w, int h);
-// The picture scaled by the page's long side over the screen's long side (truncated), then shrunk
-// like FitToPageSize: what fills the screen's long side fills the page's long side.
+// The picture scaled by the page's long side over the screen's long side (truncated): what fills
+// the screen's long side fills the page's long side. One that would not fit the page at that
+// scale is fitted to it (FitToPageSize) instead.
 TPrintSize ScreenSizeOnPage(const TPageMetrics& page, int w, int h);
 // The top-left corner that centres size on the page; never negative.
 TPagePoint CentreOnPage(const TPageMetrics& page, TPrintSize size);

@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <exception>
+#include <future>
 #include <utility>
 
 #include "image/dib_object.h"
@@ -69,7 +70,8 @@ class TTiledJob {
         names_(names),
         pageLabel_(pageLabel),
         imageLabel_(imageLabel),
-        object_(host.ImageContext()) {}
+        jpeg_(host.ImageContext().JPEG),
+        object_({host.ImageContext().TempFiles, jpeg_, host.ImageContext().Random}) {}
 
   void Run();
 
@@ -78,6 +80,10 @@ class TTiledJob {
   // Moves to the place of the next image; true when it starts a new page.
   bool Advance();
   void Draw();
+  // Picture i into the object, as Load leaves it; the next one is loaded on a worker while the
+  // page takes this one, so the drawing works on a copy of the picture.
+  bool Load(size_t i);
+  void LoadAhead(size_t i);
   std::string Title() const;
 
   desktop::TMainWindowServices& host_;
@@ -85,7 +91,15 @@ class TTiledJob {
   const std::vector<std::string>& names_;
   platform::StatusText* pageLabel_;
   platform::StatusText* imageLabel_;
+  // The options the pictures are decoded with, fixed for the job: the worker reads them while
+  // the option windows stay usable.
+  const image::TJPEGSettings jpeg_;
   image::TDIBObject object_;
+  QImage picture_;  // the object's picture as drawn
+  QImage aheadPicture_;
+  size_t aheadIndex_ = 0;
+  // Declared after what the worker writes: a load in progress ends before those go.
+  std::future<bool> ahead_;
   TPageMetrics page_;
   TCellLayout cell_;
   TPrintDocument* document_ = nullptr;
@@ -155,14 +169,35 @@ bool TTiledJob::Advance() {
 
 void TTiledJob::Draw() {
   // After a failed load the object keeps what it held; without a picture there is nothing to draw.
-  const QImage picture = DibToQImage(object_.Image);
-  if (!picture.isNull()) document_->Draw(picture, x_, y_, cell_.W, cell_.H);
+  if (!picture_.isNull()) document_->Draw(picture_, x_, y_, cell_.W, cell_.H);
+}
+
+bool TTiledJob::Load(size_t i) {
+  if (ahead_.valid() && aheadIndex_ == i) {
+    const bool loaded = ahead_.get();  // a load's error comes here, at its turn
+    picture_ = std::exchange(aheadPicture_, QImage());
+    return loaded;
+  }
+  if (ahead_.valid()) ahead_.get();
+  const bool loaded = object_.Load(names_[i]);
+  picture_ = DibToQImage(object_.Image);
+  return loaded;
+}
+
+void TTiledJob::LoadAhead(size_t i) {
+  if (i >= names_.size()) return;
+  aheadIndex_ = i;
+  ahead_ = std::async(std::launch::async, [this, i] {
+    const bool loaded = object_.Load(names_[i]);
+    aheadPicture_ = DibToQImage(object_.Image);
+    return loaded;
+  });
 }
 
 void TTiledJob::Run() {
   if (names_.empty()) return;
   host_.PrintAbort() = false;
-  if (!object_.Load(names_[0])) return;
+  if (!Load(0)) return;
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QString::fromStdString(Title()));
   if (!AskForPrinter(printer, host_.MainWidget())) return;
@@ -174,6 +209,7 @@ void TTiledJob::Run() {
   page_ = PageMetrics(printer);
   cell_ = CellLayout(page_, object_.Image.Width, object_.Image.Height);
   Start();
+  LoadAhead(1);
   Draw();
   const bool rows = layout_ == TPrintLayout::Rows;
   for (size_t i = 1; i < names_.size(); ++i) {
@@ -181,7 +217,8 @@ void TTiledJob::Run() {
     ProcessMessages();
     if (host_.PrintAbort()) return document.Discard();
     if (rows) Show(imageLabel_, "Drawing " + n);
-    object_.Load(names_[i]);
+    Load(i);
+    LoadAhead(i + 1);
     if (!rows) Show(imageLabel_, "Drawing " + n);
     if (Advance()) {
       if (!document.NewPage()) return;

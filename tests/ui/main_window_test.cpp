@@ -309,8 +309,8 @@ TEST_F(MainWindow, OpeningAMenuSetsItsEnablingAndCaptions) {
     EXPECT_EQ(window->SaveImageMenu->text(), "Save Image #2");
     EXPECT_EQ(window->SaveImageUpdateLinkMenu->text(), "Save Image #2 + Update Link.");
     EXPECT_TRUE(window->SpawnMenu->isEnabled());
-    // No print jobs yet: their items stay disabled whatever the list holds.
-    EXPECT_FALSE(window->PrintAllMenu->menuAction()->isEnabled());
+    // "Print All" needs entries; the single prints a picture, and these files hold none.
+    EXPECT_TRUE(window->PrintAllMenu->menuAction()->isEnabled());
     EXPECT_FALSE(window->PrintScreenSizeMenu->isEnabled());
     EXPECT_FALSE(window->PrintToFitMenu->isEnabled());
   });
