@@ -61,6 +61,9 @@ TCWnd::TCWnd(TCaptureContext context)
 
 TCWnd::~TCWnd() {
   pickTimer_.stop();
+  // The options window tells this window when it goes: it goes while this one is still whole,
+  // not later among the children Qt deletes after this destructor.
+  delete options_.data();
 }
 
 void TCWnd::BuildToolbar() {
