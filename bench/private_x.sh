@@ -1,8 +1,9 @@
-# Sourced by the benchmarks that need a real X server: start_private_x DIR starts Xvfb (it picks
-# a free display itself, so runs side by side never meet), puts its pid in $xvfb and points the
-# program at it, with its settings and runtime folders in DIR. The caller's trap kills $xvfb.
+# Sourced by the benchmarks that need a real X server: start_private_x DIR [SCREEN] starts Xvfb
+# with a screen of SCREEN (WxHxDEPTH, default 1280x1024x24); it picks a free display itself, so
+# runs side by side never meet, puts its pid in $xvfb and points the program at it, with its
+# settings and runtime folders in DIR. The caller's trap kills $xvfb.
 start_private_x() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" >"$1/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${2:-1280x1024x24}" -nolisten tcp 3>"$1/display" >"$1/xvfb.log" 2>&1 &
   xvfb=$!
   n=0
   until [ -s "$1/display" ] || [ $n -gt 200 ]; do sleep 0.05; n=$((n + 1)); done

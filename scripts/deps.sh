@@ -12,12 +12,13 @@ RUN_PACKAGES="
   libjpeg62-turbo-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libimagequant-dev
+  libxcb1-dev
 "
 # xvfb-run needs xauth, which xvfb only recommends.
 TEST_PACKAGES="
   libgtest-dev
   ffmpeg libjpeg-turbo-progs
-  xvfb xauth xdotool xclip imagemagick poppler-utils qpdf
+  xvfb xauth xdotool xclip imagemagick poppler-utils openbox x11-utils qpdf
   clang libclang-rt-14-dev clang-format
 "
 

@@ -16,6 +16,7 @@
 #include "desktop/save_options_dialog.h"
 #include "image/dib_object.h"
 #include "tools/add_wnd.h"
+#include "tools/capture_wnd.h"
 #include "tools/printing.h"
 #include "tools/save_all_wnd.h"
 #include "ui/main_window.h"
@@ -111,10 +112,13 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
   // window; each is made in its place below once it exists.
   ui::TAVIListWnd window;
   // 2. The capture window, TCWnd.
+  tools::TCaptureTool capture(window.ToolServices(), window.TempFiles(), window.SharedDialogs());
   // 3. The JPEG decoding options window, TJoptWnd.
   // 4. The JPEG encoding options window, TJCOptWnd.
   window.CreateJPEGWindows();
   // 5. The capture options window, TCwndOpts.
+  capture.CreateOptionsWindow();
+  window.Tools.Capture = [&capture] { capture.Show(); };
   // The tools the main window's menus open, each made when first asked for: Add Images (closed
   // first when the main window closes, writing its settings) and Save Images (which goes
   // without writing its settings when the program ends).
@@ -134,7 +138,8 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
     if (layout >= 0 && layout < tools::kPrintLayoutCount)
       tools::PrintAll(window.ToolServices(), static_cast<tools::TPrintLayout>(layout));
   };
-  window.Tools.CloseTools = [&addImages, &saveAll] {
+  window.Tools.CloseTools = [&addImages, &saveAll, &capture] {
+    capture.Close();
     addImages.Close();
     saveAll.Destroy();
   };
