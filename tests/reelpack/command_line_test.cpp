@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -108,21 +112,71 @@ TEST_F(Reelpack, TheChosenCompressorIsWhatTheFileHolds) {
   }
 }
 
-TEST_F(Reelpack, InterleavedAudioReadsWithRisingTimestamps) {
+// The lengths of the runs of video chunks in file order ("pos"), and whether each stream's
+// timestamps rise.
+std::vector<int> VideoRuns(const std::string& file, bool* rising) {
+  std::string packets;
+  testing_support::RunProgram({"ffprobe", "-v", "error", "-show_entries",
+                               "packet=codec_type,pts,pos", "-of", "csv=p=0", file},
+                              &packets);
+  std::vector<std::tuple<long long, std::string, long long>> rows;  // pos, type, pts
+  std::istringstream in(packets);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream l(line);
+    std::string type, pts, pos;
+    std::getline(l, type, ',');
+    std::getline(l, pts, ',');
+    std::getline(l, pos, ',');
+    if (!pos.empty() && !pts.empty()) rows.emplace_back(std::stoll(pos), type, std::stoll(pts));
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<int> runs;
+  std::map<std::string, long long> last;
+  *rising = !rows.empty();
+  std::string previous;
+  for (const auto& [pos, type, pts] : rows) {
+    if (last.count(type) && pts <= last[type]) *rising = false;
+    last[type] = pts;
+    if (type == "video") {
+      if (previous != "video") runs.push_back(0);
+      ++runs.back();
+    }
+    previous = type;
+  }
+  return runs;
+}
+
+TEST_F(Reelpack, AudioIsInterleavedEveryNFramesAsAsked) {
   REQUIRE_JUDGE("ffmpeg", "ffprobe");
   ASSERT_TRUE(reelpack_test::MakeSource(F("src.avi"), 30, 440));
-  ASSERT_EQ(Run({"INTERLEAVE=2", "COMPRESSOR=MJPG", "src.avi", "out.avi"}), 0);
-  std::string packets;
-  testing_support::RunProgram({"ffprobe", "-v", "error", "-show_entries", "packet=codec_type,pts",
-                               "-of", "csv=p=0", F("out.avi")},
-                              &packets);
-  // In file order: audio chunks come between the video frames, not all at the end.
-  const size_t firstAudio = packets.find("audio");
-  const size_t lastVideo = packets.rfind("video");
-  ASSERT_NE(firstAudio, std::string::npos);
-  EXPECT_LT(firstAudio, lastVideo) << packets;
-  EXPECT_EQ(testing_support::ProbeErrors(F("out.avi")), "");
-  EXPECT_EQ(testing_support::DecodeErrors(F("out.avi")), "");
+  for (int every : {2, 7, 5, 0}) {
+    SCOPED_TRACE(every);
+    std::vector<std::string> args = {"COMPRESSOR=MJPG", "src.avi", "out.avi"};
+    if (every != 5) args.insert(args.begin(), "INTERLEAVE=" + std::to_string(every));
+    ASSERT_EQ(Run(args), 0);
+    bool rising = false;
+    const std::vector<int> runs = VideoRuns(F("out.avi"), &rising);
+    EXPECT_TRUE(rising);
+    ASSERT_FALSE(runs.empty());
+    if (every == 0) {
+      EXPECT_EQ(runs, std::vector<int>{30});
+    } else {
+      for (size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(runs[i], every) << i;
+      EXPECT_EQ(runs.size(), size_t((30 + every - 1) / every));
+    }
+    EXPECT_EQ(testing_support::ProbeErrors(F("out.avi")), "");
+    EXPECT_EQ(testing_support::DecodeErrors(F("out.avi")), "");
+  }
+}
+
+TEST_F(Reelpack, QualityReachesTheCompressor) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
+  ASSERT_TRUE(reelpack_test::MakeSource(F("src.avi"), 10, 0));
+  ASSERT_EQ(Run({"COMPRESSOR=MJPG", "QUALITY=2000", "src.avi", "low.avi"}), 0);
+  ASSERT_EQ(Run({"COMPRESSOR=MJPG", "QUALITY=9000", "src.avi", "high.avi"}), 0);
+  EXPECT_LT(std::filesystem::file_size(F("low.avi")), std::filesystem::file_size(F("high.avi")));
+  EXPECT_LT(reelpack_test::Psnr(F("src.avi"), F("low.avi")),
+            reelpack_test::Psnr(F("src.avi"), F("high.avi")));
 }
 
 TEST_F(Reelpack, ExitStatusesAndMessages) {
