@@ -17,12 +17,8 @@ command -v ffmpeg >/dev/null 2>&1 || { echo "ffmpeg not installed" >&2; exit 1; 
 cmake --build "$build" -j3 --target print_all_bench reelsmith >"$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }
 
-mkdir -p "$work"
-if [ ! -f "$work/f$(printf %03d "$frames").bmp" ]; then
-  echo "making $frames frames ..."
-  ffmpeg -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=25,noise=alls=20:allf=t" \
-    -frames:v "$frames" -start_number 1 -pix_fmt bgr24 "$work/f%03d.bmp"
-fi
+. "$root/bench/frames.sh"
+make_frames "$work" "$frames"
 tmp=$(mktemp -d "$work/print_all.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$tmp" XDG_RUNTIME_DIR="$tmp/run"
@@ -62,12 +58,8 @@ while [ $r -lt "$rounds" ]; do
   [ "${VERBOSE:-}" = 1 ] && echo "round $((r + 1)): print $print_s s build $build_s s rss $rss100 / $rss300 kB pdf $pdf_mb MB"
   r=$((r + 1))
 done
-awk -v frames="$frames" '
+awk -v frames="$frames" "$median_awk"'
   { p[NR] = $1; b[NR] = $2; q[NR] = $1 / $2; m1[NR] = $3; m3[NR] = $4; mb = $5 }
-  function median(a, n,   i, l, t) {
-    for (i = 1; i <= n; i++) for (l = i + 1; l <= n; l++) if (a[l] < a[i]) { t = a[i]; a[i] = a[l]; a[l] = t }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-  }
   END {
     n = NR
     printf "Print All in rows of %d 1280x720 BMP images to PDF (Letter, 300 dpi), %d rounds (medians)\n", frames, n

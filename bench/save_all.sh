@@ -22,12 +22,8 @@ done
 cmake --build "$build" -j3 --target save_all_bench >"$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }
 
-mkdir -p "$work"
-if [ ! -f "$work/f$(printf %03d "$frames").bmp" ]; then
-  echo "making $frames frames ..."
-  ffmpeg -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=25,noise=alls=20:allf=t" \
-    -frames:v "$frames" -start_number 1 -pix_fmt bgr24 "$work/f%03d.bmp"
-fi
+. "$root/bench/frames.sh"
+make_frames "$work" "$frames"
 tmp=$(mktemp -d "$work/save_all.XXXXXX")
 xvfb=
 trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$tmp"' EXIT
@@ -77,12 +73,8 @@ while [ $r -lt "$rounds" ]; do
   [ "${VERBOSE:-}" = 1 ] && echo "round $((r + 1)): copy $copy cp $cp_s jpeg $jpeg cjpeg $cjpeg_s"
   r=$((r + 1))
 done
-awk -v cores="$(nproc)" -v frames="$frames" -v platform="$QT_QPA_PLATFORM" '
+awk -v cores="$(nproc)" -v frames="$frames" -v platform="$QT_QPA_PLATFORM" "$median_awk"'
   { c[NR] = $1; p[NR] = $2; j[NR] = $3; k[NR] = $4; cq[NR] = $1 / $2; jq[NR] = $4 / $3 }
-  function median(a, n,   i, l, t) {
-    for (i = 1; i <= n; i++) for (l = i + 1; l <= n; l++) if (a[l] < a[i]) { t = a[i]; a[i] = a[l]; a[l] = t }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-  }
   END {
     n = NR
     printf "Save All of %d 1280x720 BMP images on %d cores, %d rounds (medians), Qt platform %s\n", frames, cores, n, platform

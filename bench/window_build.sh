@@ -22,12 +22,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -D
 cmake --build "$build" -j3 --target reelsmith window_build_bench >"$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }
 
-mkdir -p "$work"
-if [ ! -f "$work/f$(printf %03d "$frames").bmp" ]; then
-  echo "making $frames frames ..."
-  ffmpeg -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=25,noise=alls=20:allf=t" \
-    -frames:v "$frames" -start_number 1 -pix_fmt bgr24 "$work/f%03d.bmp"
-fi
+. "$root/bench/frames.sh"
+make_frames "$work" "$frames"
 if [ "$kind" = jpg ] && [ ! -f "$work/f$(printf %03d "$frames").jpg" ]; then
   ffmpeg -v error -y -start_number 1 -i "$work/f%03d.bmp" -q:v 2 -start_number 1 "$work/f%03d.jpg"
 fi
@@ -70,12 +66,8 @@ done
 cancel=$("$build/bench/window_build_bench" "$list" "$avi" "$item" 200)
 rm -f "$avi"
 echo "$cancel" >"$tmp/cancel"
-awk -v bits="$bits" -v frames="$frames" -v kind="$kind" '
+awk -v bits="$bits" -v frames="$frames" -v kind="$kind" "$median_awk"'
   { w[NR] = $1; b[NR] = $2; q[NR] = $1 / $2 }
-  function median(a, n,   i, j, t) {
-    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-  }
   END {
     n = NR
     printf "window build vs batch, %d frames 1280x720 %s at %d bits, %d rounds\n", frames, kind, bits, n

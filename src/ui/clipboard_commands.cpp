@@ -3,7 +3,6 @@
 // previewed picture goes to the clipboard, and auto-paste takes every new clipboard picture.
 #include <QFile>
 #include <algorithm>
-#include <filesystem>
 
 #include "desktop/clipboard.h"
 #include "platform/base/text.h"
@@ -14,10 +13,6 @@ namespace ui {
 namespace {
 
 constexpr const char* kSaveAndAddTitle = "Save and Add Clipboard Image ...";
-
-std::string FileNamePart(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
-}
 
 }  // namespace
 
@@ -110,9 +105,9 @@ void TAVIListWnd::WriteClipboardCaptions() {
   if (LBEdit1->SelCount() == 0 || current < 0) {
     GetSaveIntoAdd->setText("Save clipboard image into ...");
   } else {
-    GetSaveIntoAdd->setText(
-        "Save clipboard image into " +
-        QFile::decodeName(QByteArray::fromStdString(FileNamePart(frameList_.Entry(current)))));
+    GetSaveIntoAdd->setText("Save clipboard image into " +
+                            QFile::decodeName(QByteArray::fromStdString(
+                                platform::FileNamePart(frameList_.Entry(current)))));
   }
   const bool bitmap = desktop::ClipboardHoldsPicture();
   for (QAction* paste :

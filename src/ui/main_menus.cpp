@@ -1,7 +1,7 @@
 // The main window's menus: items, captions, keys, separators and the opening handlers.
 #include <QMenuBar>
-#include <filesystem>
 
+#include "platform/base/text.h"
 #include "ui/main_window.h"
 #include "ui/make_button_pictures.h"
 
@@ -17,10 +17,6 @@ QAction* Item(QMenu* menu, const char* caption, QKeySequence key = {}) {
 
 QMenu* Submenu(QMenu* menu, const char* caption) {
   return menu->addMenu(QString::fromUtf8(caption));
-}
-
-std::string FileNamePart(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
 }
 
 }  // namespace
@@ -380,7 +376,7 @@ void TAVIListWnd::ImageMenuOpening() {
   for (QAction* print : {PrintScreenSizeMenu, PrintToFitMenu}) print->setEnabled(printable);
   SaveImageMenu->setText(QString("Save Image #%1").arg(c));
   SaveImageUpdateLinkMenu->setText(QString("Save Image #%1 + Update Link.").arg(c));
-  const QString file = QString::fromStdString(FileNamePart(DPanel->PreviewFileName()));
+  const QString file = QString::fromStdString(platform::FileNamePart(DPanel->PreviewFileName()));
   PrintScreenSizeMenu->setText(image ? "Print " + file + " screen size " : "Print screen size ");
   PrintToFitMenu->setText(image ? "Print " + file + " page size " : "Print page size ");
 }
