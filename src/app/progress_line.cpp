@@ -71,7 +71,6 @@ void TProgressLine::Caption(Role role, const std::string& text) {
   switch (role) {
     case Role::BuildNumber:
       if (const int n = TrailingNumber(text); n > 0) {
-        if (frame_ == 0) start_ = std::chrono::steady_clock::now();
         frame_ = n;
         Draw();
         return;
@@ -115,7 +114,7 @@ void TProgressLine::Draw() {
   char head[64];
   std::snprintf(head, sizeof head, "Frame %d of %d %3d%%", frame_, total, percent);
   std::string rate;
-  if (seconds > 0.05) {
+  if (seconds > 0) {  // frames per second since the build began
     char text[32];
     std::snprintf(text, sizeof text, "%.1f fps", frame_ / seconds);
     rate = text;
@@ -123,15 +122,17 @@ void TProgressLine::Draw() {
   std::string file;
   if (frame_ <= static_cast<int>(frames_.size()))
     file = platform::FileNamePart(frames_[static_cast<size_t>(frame_ - 1)]);
-  std::string tail;
-  if (!rate.empty()) tail += "  " + rate;
-  if (!fileSize_.empty()) tail += "  " + fileSize_;
-  // The name gives way where the terminal is narrow: the line must never wrap, or "\r" would
-  // rewrite only its last row.
+  // The line must never wrap, or "\r" would rewrite only its last row: on a narrow terminal the
+  // file size goes first, then the name gives way, keeping its end.
   const size_t width = static_cast<size_t>(std::max(columns_ - 1, 20));
-  const size_t fixed = std::string(head).size() + 2 + tail.size();
+  const size_t headSize = std::string(head).size();
+  std::string tail = rate.empty() ? "" : "  " + rate;
+  const size_t minName = std::min<size_t>(file.size(), 12);
+  if (!fileSize_.empty() && headSize + 2 + minName + tail.size() + 2 + fileSize_.size() <= width)
+    tail += "  " + fileSize_;
+  const size_t fixed = headSize + 2 + tail.size();
   if (fixed + file.size() > width) {
-    const size_t room = width > fixed + 3 ? width - fixed : 0;
+    const size_t room = width > fixed ? width - fixed : 0;
     file = room > 3 ? "..." + file.substr(file.size() - (room - 3)) : std::string();
   }
   std::string line = std::string(head) + (file.empty() ? "" : "  " + file) + tail;
