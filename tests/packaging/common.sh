@@ -20,7 +20,8 @@ check() {  # check WHAT COMMAND...: runs the command, a failure is counted
   shift
   "$@" || fail "$what"
 }
-finish() {
+finish() {  # ends the script: status 1 after any failed check
   [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
   echo "all checks passed"
+  exit 0
 }

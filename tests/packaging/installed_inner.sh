@@ -1,10 +1,12 @@
 #!/bin/sh
-# installed_inner.sh TREE_BIN BINDIR TMP, in a private mount namespace: TREE_BIN mounted on
-# BINDIR, the programs there are installed ones.
+# installed_inner.sh TREE_BIN BINDIR TMP [root-only], in a private mount namespace: TREE_BIN
+# mounted on BINDIR, the programs there are installed ones. root-only leaves out the run as an
+# unprivileged user (in a user namespace there is none to switch to).
 set -u
 tree=$1
 bindir=$2
 tmp=$3
+only=${4:-}
 . "$(dirname "$0")/common.sh"
 mount --bind "$tree" "$bindir" || { echo "FAIL: mount --bind" >&2; exit 1; }
 exe=$bindir/reelsmith
@@ -19,6 +21,8 @@ env -u XDG_DATA_HOME HOME="$tmp/roothome" "$exe" HELP 2>"$tmp/root.err" ||
   fail "root: HELP failed: $(cat "$tmp/root.err")"
 expect_written root "$tmp/roothome/.local/share/Reelsmith/PARAMS.TXT" "$tmp/root.err"
 [ -e "$tree/PARAMS.TXT" ] && fail "root: PARAMS.TXT written into the bin folder"
+
+[ "$only" = root-only ] && finish
 
 # An unprivileged user, with a data folder of their own.
 user() {

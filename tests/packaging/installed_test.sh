@@ -48,19 +48,23 @@ run "$root/usr/bin/reelpack" COMPRESSOR=DIB "$tmp/pics/movie.avi" "$tmp/pics/pla
 got=$(probe "$tmp/pics/plain.avi")
 [ "$got" = "rawvideo,32,24,3" ] || fail "the recompressed AVI: '$got'"
 
-# As an installed program. Mounting needs root (CI runs as root); binding over /usr/bin would
-# hide the tools the test itself runs.
+# As an installed program. Root gets a private mount namespace; another user one of their own
+# through a user namespace, as root inside it, where no other user exists to switch to. Binding
+# over /usr/bin would hide the tools the test itself runs.
 why=""
-if [ "$(id -u)" -ne 0 ]; then
-  why="needs root for a private mount namespace"
-elif [ "$bindir" = /usr/bin ] || [ "$bindir" = /bin ]; then
+as=root
+if [ "$bindir" = /usr/bin ] || [ "$bindir" = /bin ]; then
   why="the build's bin folder is $bindir, which the test cannot cover"
 elif [ ! -d "$bindir" ]; then
   why="$bindir does not exist"
 elif ! command -v unshare >/dev/null || ! command -v setpriv >/dev/null; then
   missing "unshare/setpriv (util-linux)"
-elif ! unshare -m --propagation private true 2>/dev/null; then
-  why="no mount namespaces here"
+elif [ "$(id -u)" -eq 0 ]; then
+  unshare -m --propagation private true 2>/dev/null || why="no mount namespaces here"
+elif unshare -rm --propagation private true 2>/dev/null; then
+  as=mapped-root
+else
+  why="not root, and no user namespaces here"
 fi
 if [ -n "$why" ]; then
   [ "$failures" -eq 0 ] || finish
@@ -68,7 +72,13 @@ if [ -n "$why" ]; then
   exit 77
 fi
 mkdir -p "$tmp/roothome" "$tmp/user"
-chown nobody "$tmp/user"
-unshare -m --propagation private sh "$here/installed_inner.sh" "$root/usr/bin" "$bindir" "$tmp" ||
-  fail "installed-prefix checks"
+if [ "$as" = root ]; then
+  chown nobody "$tmp/user"
+  unshare -m --propagation private sh "$here/installed_inner.sh" "$root/usr/bin" "$bindir" "$tmp" ||
+    fail "installed-prefix checks"
+else
+  echo "installed-prefix checks as root of a user namespace; the unprivileged run needs root" >&2
+  unshare -rm --propagation private sh "$here/installed_inner.sh" "$root/usr/bin" "$bindir" \
+    "$tmp" root-only || fail "installed-prefix checks"
+fi
 finish
