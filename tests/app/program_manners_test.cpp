@@ -114,6 +114,13 @@ TEST(ProgramOptions, AnUnknownOptionIsOneHintLineAndStatus1BeforeAnyBuild) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("data")));  // HELP was not carried out
   // The settings file is as it was: the run never got as far as a build.
   EXPECT_EQ(ReadFile(dir.File("config/Reelsmith.ini")), "[Application]\nSpawn=0\n");
+  // Alone it is no window start either, with or without a display.
+  for (const char* display : {"DISPLAY=", "DISPLAY=:97531"}) {
+    std::vector<std::string> env = Quiet(dir);
+    env.push_back(display);
+    EXPECT_EQ(RunProgram({REELSMITH_EXE, "--frobnicate"}, &out, &err, dir.Path(), env), 1);
+    EXPECT_EQ(err, "reelsmith: unknown option --frobnicate; try 'reelsmith --help'.\n");
+  }
 }
 
 // The decision alone, for the cases a test process cannot make for itself (an installed copy,
@@ -227,32 +234,66 @@ TEST(ProgressLine, ALongNameGivesWayOnANarrowTerminal) {
   EXPECT_NE(drawn[1].find("-tail.bmp"), std::string::npos) << drawn[1];  // the end is kept
 }
 
-// The real program on a pseudo-terminal, as a user at a console sees it.
-TEST(ProgressLine, ABuildOnATerminalUpdatesOneLine) {
-  TempDir dir;
-  const std::string list = MakeList(dir, 4);
+namespace {
+
+// Runs the program on a pseudo-terminal in dir: what the terminal showed, and the exit status.
+std::string OnATerminal(const TempDir& dir, const std::vector<std::string>& args, int* status) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return "forkpty failed";
   if (pid == 0) {
     if (chdir(dir.Path().c_str()) != 0) _exit(126);
     for (const std::string& e : Quiet(dir)) putenv(strdup(e.c_str()));
-    execl(REELSMITH_EXE, REELSMITH_EXE, "--no-window", list.c_str(), "out",
-          static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(REELSMITH_EXE)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(REELSMITH_EXE, argv.data());
     _exit(127);
   }
   std::string text;
   char buffer[4096];
   for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
   close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+  int wait = 0;
+  waitpid(pid, &wait, 0);
+  *status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  return text;
+}
+
+}  // namespace
+
+// The real program on a pseudo-terminal, as a user at a console sees it.
+TEST(ProgressLine, ABuildOnATerminalUpdatesOneLine) {
+  TempDir dir;
+  const std::string list = MakeList(dir, 4);
+  int status = -1;
+  const std::string text = OnATerminal(dir, {"--no-window", list, "out"}, &status);
+  EXPECT_EQ(status, 0) << text;
   EXPECT_NE(text.find("\rFrame 1 of 4  25%  p0.bmp"), std::string::npos) << text;
   EXPECT_NE(text.find("\rFrame 4 of 4 100%  p3.bmp"), std::string::npos) << text;
   EXPECT_NE(text.find(" fps"), std::string::npos) << text;
   EXPECT_EQ(text.find("Adding #"), std::string::npos) << text;  // the plain lines are gone
   EXPECT_EQ(text.find('\033'), std::string::npos) << text;
   EXPECT_TRUE(std::filesystem::exists(dir.File("out.AVI")));
+}
+
+// A note the build writes itself (JPEG images decoded to 256 colours) while the line is open
+// starts on a line of its own, and the progress line comes back under it.
+TEST(ProgressLine, TheBuildsOwnNoteStartsOnALineOfItsOwn) {
+  REQUIRE_JUDGE("ffmpeg");
+  TempDir dir;
+  MakeList(dir, 2);
+  ASSERT_EQ(RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=16x12",
+                        "-frames:v", "1", dir.File("photo.jpg")}),
+            0);
+  WriteFile(dir.File("list.lst"), "p0.bmp\nphoto.jpg\np1.bmp\n");
+  int status = -1;
+  const std::string text = OnATerminal(dir, {"list.lst", "out"}, &status);
+  EXPECT_EQ(status, 0) << text;
+  const auto note = text.find("JPEG images are decoded to 256 colours");
+  ASSERT_NE(note, std::string::npos) << text;
+  ASSERT_GT(note, 0u);
+  EXPECT_EQ(text[note - 1], '\n') << text;
+  EXPECT_LT(text.find("\rFrame 1 of 3"), note) << text;
+  EXPECT_NE(text.find("\rFrame 3 of 3 100%  p1.bmp", note), std::string::npos) << text;
 }
