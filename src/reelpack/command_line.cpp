@@ -136,6 +136,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::atomic<bool>& canc
     std::fputs(UsageText().c_str(), out);
     return kExitDone;
   }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::fprintf(out, "reelpack %s\n", REELSMITH_VERSION);
+    return kExitDone;
+  }
   TCommandLine line;
   std::string error;
   if (!ParseCommandLine(args, &line, &error)) {
