@@ -373,7 +373,6 @@ TEST_F(Form, TheHintsSettingRoundTripsInItsSectionAndKeepsTheOthers) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return w->PopupMenu1->isVisible(); }, 2000));
   EXPECT_FALSE(w->HintsMenu->isChecked());
   w->PopupMenu1->close();
-  QTest::keyClick(w->PopupMenu1, Qt::Key_Escape);
 
   QContextMenuEvent onFolders(QContextMenuEvent::Mouse, QPoint(5, 5),
                               w->DirectoryListBox->mapToGlobal(QPoint(5, 5)));
