@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 
 #include "platform/avifile/compressed_stream.h"
 #include "platform/services/console_services.h"
@@ -71,6 +72,7 @@ std::string Upper(std::string s) {
 std::string UsageText() {
   return "Usage: reelpack [COMPRESSOR=CODE] [QUALITY=N] [AUDIO=FILE] [INTERLEAVE=N] SOURCE.AVI "
          "TARGET.AVI\n"
+         "       reelpack [FILE.AVI]   (the window, with the file selected)\n"
          "Saves a new AVI from SOURCE.AVI with the video recompressed.\n"
          "  COMPRESSOR=CODE  four-character code of the video compressor (default MSVC;\n"
          "                   DIB saves full uncompressed frames)\n"
@@ -81,6 +83,18 @@ std::string UsageText() {
          "Progress goes to standard error, the size report line to standard output.\n"
          "Ctrl+C stops the save and keeps the shorter file.\n"
          "Exit status: 0 saved, 2 the target cannot be created, 1 any other failure or a stop.\n";
+}
+
+bool StartsWindow(const std::vector<std::string>& args) {
+  if (args.empty()) return true;
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return false;
+  const std::string& name = args[0];
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
+  std::error_code error;
+  return ext == ".AVI" && std::filesystem::is_regular_file(name, error);
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine* line,

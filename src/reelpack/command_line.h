@@ -26,6 +26,10 @@ struct TCommandLine {
   std::string target;
 };
 
+// True when the parameters ask for the window: none at all, or one naming an existing AVI file
+// (what a file manager passes).
+bool StartsWindow(const std::vector<std::string>& args);
+
 // Reads the parameters (options before the two names, option names in any case); false with
 // a message in *error when they are not usable.
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine* line, std::string* error);

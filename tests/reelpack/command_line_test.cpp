@@ -183,6 +183,8 @@ TEST_F(Reelpack, ExitStatusesAndMessages) {
   REQUIRE_JUDGE("ffmpeg");
   ASSERT_TRUE(reelpack_test::MakeSource(F("src.avi"), 5, 0));
   testing_support::WriteFile(F("text.avi"), "no movie");
+  testing_support::WriteFile(F("notes.txt"), "no movie");
+  testing_support::WriteFile(F("-x.avi"), "no movie");
   ASSERT_EQ(::symlink(F("src.avi").c_str(), F("link.avi").c_str()), 0);
   const std::string before = ReadFile(F("src.avi"));
   const struct {
@@ -198,8 +200,9 @@ TEST_F(Reelpack, ExitStatusesAndMessages) {
       {{"COMPRESSOR=QQQQ", "src.avi", "out.avi"}, 1, "QQQQ is not installed"},
       {{"QUALITY=10001", "src.avi", "out.avi"}, 1, "QUALITY"},
       {{"SPEED=3", "src.avi", "out.avi"}, 1, "Unknown parameter SPEED=3"},
-      {{"src.avi"}, 1, "Usage: reelpack"},
-      {{}, 1, "Usage: reelpack"},
+      {{"gone.avi"}, 1, "Usage: reelpack"},
+      {{"notes.txt"}, 1, "Usage: reelpack"},
+      {{"-x.avi"}, 1, "Usage: reelpack"},
       {{"AUDIO=none.wav", "src.avi", "out.avi"}, 1, " Unable to Open Wave File none.wav"},
   };
   for (const auto& c : cases) {
@@ -215,6 +218,28 @@ TEST_F(Reelpack, ExitStatusesAndMessages) {
   std::string out;
   EXPECT_EQ(Run({"--help"}, &out), 0);
   EXPECT_EQ(out, reelpack::UsageText());
+}
+
+// No parameters, or one existing AVI in any case of its extension, ask for the window: without a
+// display that says so and fails, and nothing is saved or printed.
+TEST_F(Reelpack, NoParametersOrOneAviAskForTheWindow) {
+  testing_support::WriteFile(F("src.avi"), "RIFF");
+  ASSERT_EQ(::symlink(F("src.avi").c_str(), F("UPPER.AVI").c_str()), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"src.avi"}, {"UPPER.AVI"}}) {
+    std::vector<std::string> argv = args;
+    argv.insert(argv.begin(), REELPACK_EXE);
+    std::string out, err;
+    EXPECT_EQ(testing_support::RunProgram(argv, &out, &err, dir.Path(),
+                                          {"DISPLAY=", "QT_QPA_PLATFORM=xcb"}),
+              1);
+    EXPECT_NE(err.find("reelpack: cannot open the display"), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+  }
+  EXPECT_TRUE(reelpack::StartsWindow({}));
+  EXPECT_TRUE(reelpack::StartsWindow({F("src.avi")}));
+  EXPECT_FALSE(reelpack::StartsWindow({F("src.avi"), F("out.avi")}));
+  EXPECT_FALSE(reelpack::StartsWindow({dir.Path()}));
 }
 
 // Starts the program with standard error on a pipe; waits for `cue` there, then sends `sig`.
