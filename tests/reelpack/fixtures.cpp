@@ -19,13 +19,18 @@ bool Ffmpeg(std::vector<std::string> args) {
 }  // namespace
 
 bool MakeSource(const std::string& path, int frames, int hertz, int width, int height) {
+  // Both sources end by their own length: when the output is cut by a frame count instead, how
+  // much audio ffmpeg has muxed by then depends on timing, and so would the tests' results.
+  const std::string seconds = std::to_string(frames / 10.0);
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  std::vector<std::string> a = {"-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=10"};
+  std::vector<std::string> a = {"-f", "lavfi", "-i",
+                                "testsrc=size=" + size + ":rate=10:duration=" + seconds};
   if (hertz)
     a.insert(a.end(), {"-f", "lavfi", "-i",
-                       "sine=frequency=" + std::to_string(hertz) + ":sample_rate=22050"});
-  a.insert(a.end(), {"-frames:v", std::to_string(frames), "-c:v", "rawvideo", "-pix_fmt", "bgr24"});
-  if (hertz) a.insert(a.end(), {"-c:a", "pcm_s16le", "-t", std::to_string(frames / 10.0)});
+                       "sine=frequency=" + std::to_string(hertz) +
+                           ":sample_rate=22050:duration=" + seconds});
+  a.insert(a.end(), {"-c:v", "rawvideo", "-pix_fmt", "bgr24"});
+  if (hertz) a.insert(a.end(), {"-c:a", "pcm_s16le"});
   a.push_back(path);
   return Ffmpeg(a);
 }
