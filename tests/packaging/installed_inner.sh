@@ -1,14 +1,17 @@
 #!/bin/sh
 # installed_inner.sh TREE_BIN BINDIR TMP [root-only], in a private mount namespace: TREE_BIN
 # mounted on BINDIR, the programs there are installed ones. root-only leaves out the run as an
-# unprivileged user (in a user namespace there is none to switch to).
+# unprivileged user (in a user namespace there is none to switch to). With TREE_BIN the same as
+# BINDIR the package is really installed there and nothing is mounted.
 set -u
 tree=$1
 bindir=$2
 tmp=$3
 only=${4:-}
 . "$(dirname "$0")/common.sh"
-mount --bind "$tree" "$bindir" || { echo "FAIL: mount --bind" >&2; exit 1; }
+if [ "$tree" != "$bindir" ]; then
+  mount --bind "$tree" "$bindir" || { echo "FAIL: mount --bind" >&2; exit 1; }
+fi
 exe=$bindir/reelsmith
 
 expect_written() {  # expect_written WHO FILE ERRFILE

@@ -66,6 +66,26 @@ elif unshare -rm --propagation private true 2>/dev/null; then
 else
   why="not root, and no user namespaces here"
 fi
+if [ -n "$why" ] && [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ] && command -v dpkg >/dev/null &&
+  ! dpkg -s reelsmith >/dev/null 2>&1; then
+  # A CI machine is thrown away afterwards: install the package for real instead, start both
+  # programs from where it put them, then remove it again.
+  echo "installed-prefix checks through a real installation ($why)" >&2
+  dpkg -i "$work/reelsmith.deb" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; fail "dpkg -i"; }
+  if [ "$failures" -eq 0 ]; then
+    for f in /usr/share/applications/io.github.reelsmith.Reelsmith.desktop \
+      /usr/share/applications/io.github.reelsmith.Reelpack.desktop; do
+      [ -f "$f" ] || fail "$f not installed"
+    done
+    [ "$(env -u DISPLAY reelpack --version)" = "reelpack $REELSMITH_VERSION" ] ||
+      fail "installed reelpack --version"
+    mkdir -p "$tmp/roothome" "$tmp/user"
+    chown nobody "$tmp/user"
+    sh "$here/installed_inner.sh" /usr/bin /usr/bin "$tmp" || fail "installed-prefix checks"
+  fi
+  dpkg --purge reelsmith >>"$tmp/dpkg.log" 2>&1 || fail "dpkg --purge"
+  finish
+fi
 if [ -n "$why" ]; then
   [ "$failures" -eq 0 ] || finish
   echo "installed-prefix checks not run: $why" >&2
