@@ -29,10 +29,12 @@ TEST(EncoderPool, PlansShareOutOnlyWhatSeparateEncodersCodeAlike) {
     unsigned workers;
     int32_t run;
   } cases[] = {
-      {AV_CODEC_ID_MJPEG, 0, 12, 4, 4, 1},      // every picture alone
-      {AV_CODEC_ID_FFV1, 0, 12, 4, 4, 12},      // whole groups from a key frame
-      {AV_CODEC_ID_FFV1, 0, 0, 4, 4, 1},        // every picture a key frame
-      {AV_CODEC_ID_MJPEG, 0, 12, 1, 1, 0},      // one core: one encoder
+      {AV_CODEC_ID_MJPEG, 0, 12, 4, 4, 1},  // every picture alone
+      {AV_CODEC_ID_FFV1, 0, 12, 4, 4, 12},  // whole groups from a key frame
+      {AV_CODEC_ID_FFV1, 0, 0, 4, 4, 1},    // every picture a key frame
+      {AV_CODEC_ID_MJPEG, 0, 12, 1, 1, 0},  // one core: one encoder
+      {AV_CODEC_ID_MJPEG, 0, 12, 2, 2, 1},
+      {AV_CODEC_ID_FFV1, 0, 12, 2, 1, 0},       // its slice threads serve two cores
       {AV_CODEC_ID_MJPEG, 50000, 12, 4, 1, 0},  // a data rate is kept over the pictures
       {AV_CODEC_ID_MSVIDEO1, 0, 12, 4, 1, 0},   // pictures built on the ones before
       {AV_CODEC_ID_MPEG4, 0, 12, 4, 1, 0},
@@ -104,8 +106,8 @@ void ExpectSameStream(const char* code, uint32_t keyFrameEvery, unsigned cores, 
 }
 
 TEST(EncoderPool, Ffv1GroupsComeOutAsFromOneEncoder) {
-  ExpectSameStream("FFV1", 5, 3, 23);
-  ExpectSameStream("FFV1", 0, 4, 30);  // the codec's own interval
+  ExpectSameStream("FFV1", 5, 4, 23);
+  ExpectSameStream("FFV1", 0, 6, 30);  // the codec's own interval
 }
 
 TEST(EncoderPool, MotionJpegPicturesComeOutAsFromOneEncoder) {

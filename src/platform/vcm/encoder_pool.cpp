@@ -40,7 +40,9 @@ EncoderPool::Plan EncoderPool::PlanFor(const AVCodec* codec, const EncoderSettin
                                        int keyFrameInterval, size_t pictureBytes, size_t pixels,
                                        unsigned cores) {
   Plan plan;  // one encoder beside the reader, its own threads as for a picture of this size
-  if (!codec || !SharesOut(codec, settings) || cores < 2) return plan;
+  if (!codec || !SharesOut(codec, settings)) return plan;
+  // On two cores one FFV1 encoder's slice threads keep both busy as well, in half the memory.
+  if (cores < (codec->id == AV_CODEC_ID_FFV1 ? 4u : 2u)) return plan;
   // An FFV1 encoder takes each group from a key frame whole, and makes its key frames where a
   // single encoder would: at every multiple of the interval.
   const int32_t run = codec->id == AV_CODEC_ID_FFV1 ? std::max(keyFrameInterval, 1) : 1;
