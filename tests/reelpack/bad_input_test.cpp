@@ -88,6 +88,24 @@ TEST_F(BadInput, ADiskThatFillsUpFailsTheSaveAndLeavesNoFile) {
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"src.avi"});
     EXPECT_EQ(ReadFile(F("src.avi")), before);
   }
+
+  // Room for every frame but not for the last byte, of the indexes written at the end.
+  std::string err;
+  ASSERT_EQ(RunPrepared(
+                {"src.avi", "whole.avi"}, dir.Path(), [] {}, &err),
+            0)
+      << err;
+  const auto size = static_cast<rlim_t>(std::filesystem::file_size(F("whole.avi")));
+  std::filesystem::remove(F("whole.avi"));
+  const auto allButTheLastByte = [size] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{size - 1, size - 1};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  err.clear();
+  EXPECT_EQ(RunPrepared({"src.avi", "out.avi"}, dir.Path(), allButTheLastByte, &err), 1) << err;
+  EXPECT_NE(err.find("File Write Error."), std::string::npos) << err;
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"src.avi"});
 }
 
 TEST_F(BadInput, AFolderThatCannotBeWrittenIsACreateFailure) {

@@ -402,12 +402,16 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
     const HRESULT written = writes.Drain(0);
     if (written != AVIERR_OK) return written;
   }
+  if (hr == AVIERR_USERABORT) out->Finish();  // a shorter file is what a cancel leaves
   if (hr != AVIERR_OK) return hr;
   for (size_t i = 0; i < jobs.size(); ++i) {
     hr = jobs[i]->Finish();
     if (hr != AVIERR_OK) return hr;  // no picture of the source could be decoded
-    progress.Report(i, 1.0);
   }
+  // The indexes go last: a disk that fills up with them fails the save like any other write.
+  hr = out->Finish();
+  if (hr != AVIERR_OK) return hr;
+  for (size_t i = 0; i < jobs.size(); ++i) progress.Report(i, 1.0);
   return AVIERR_OK;
 }
 
