@@ -120,9 +120,13 @@ void EncoderPool::Work(Worker& w) {
     Picture p = std::move(w.queue.front());
     w.queue.pop_front();
     room_.notify_all();
-    lock.unlock();
     Result r;
     r.ready = true;
+    if (!sparePackets_.empty()) {
+      r.packet.data = std::move(sparePackets_.back());
+      sparePackets_.pop_back();
+    }
+    lock.unlock();
     try {
       if (p.format != w.format) {
         r.hr = w.encoder->ChangeInputFormat(p.format);
@@ -175,7 +179,10 @@ HRESULT EncoderPool::Take(EncodedFrame* out) {
   Result r = std::move(results_.front());
   results_.pop_front();
   ++taken_;
-  *out = std::move(r.packet);
+  // The caller's last packet becomes room for a later one, so packets reuse their memory.
+  std::swap(out->data, r.packet.data);
+  out->keyFrame = r.packet.keyFrame;
+  sparePackets_.push_back(std::move(r.packet.data));
   return r.hr;
 }
 

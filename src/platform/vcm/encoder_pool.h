@@ -47,7 +47,8 @@ class EncoderPool {
   // forceKeyFrame.
   HRESULT Submit(std::span<const uint8_t> format, std::span<const uint8_t> pixels,
                  bool forceKeyFrame);
-  // The packet of the oldest picture not taken yet, waiting for it.
+  // The packet of the oldest picture not taken yet, waiting for it; what *out held is kept
+  // for a later packet.
   HRESULT Take(EncodedFrame* out);
   // Pictures submitted and not taken.
   size_t Outstanding() const;
@@ -79,8 +80,9 @@ class EncoderPool {
   mutable std::mutex mutex_;
   std::condition_variable work_, room_, done_;
   std::vector<std::unique_ptr<Worker>> workers_;
-  std::deque<Result> results_;               // from picture taken_ on
-  std::vector<std::vector<uint8_t>> spare_;  // pixel buffers to reuse
+  std::deque<Result> results_;                      // from picture taken_ on
+  std::vector<std::vector<uint8_t>> spare_;         // pixel buffers to reuse
+  std::vector<std::vector<uint8_t>> sparePackets_;  // packet buffers to reuse
   int64_t submitted_ = 0, taken_ = 0;
   bool stopping_ = false;
 };
