@@ -1,6 +1,7 @@
 #!/bin/sh
 # Recompressing a 1280x720 uncompressed AVI with PCM audio, by reelpack and by ffmpeg, in one
-# run: MJPG at quality 9000 against `ffmpeg -c:v mjpeg -q:v 4 -c:a copy` (the same quantiser),
+# run: MJPG at quality 9000 against `ffmpeg -c:v mjpeg -q:v 4 -c:a copy` (the same quantiser;
+# once more with ffmpeg held to reelpack's 4:2:0 pictures),
 # FFV1 against `ffmpeg -c:v ffv1 -c:a copy` (goal: at most 1.0 x ffmpeg's wall time), and the
 # peak memory of reelpack for FRAMES and for a quarter of them (goal: flat in the frames).
 # Each job runs ROUNDS times (5), reelpack and ffmpeg alternating; the medians are printed.
@@ -74,6 +75,8 @@ job() {  # name codec reelpack-args -- ffmpeg-args
 }
 echo "${CPUS:+cpus $CPUS, }$rounds rounds"
 job MJPG mjpeg COMPRESSOR=MJPG QUALITY=9000 -- -c:v mjpeg -q:v 4
+# ffmpeg picks 4:4:4 for MJPEG from RGB; reelpack writes 4:2:0. The same picture format too:
+job MJ420 mjpeg COMPRESSOR=MJPG QUALITY=9000 -- -c:v mjpeg -q:v 4 -pix_fmt yuvj420p
 job FFV1 ffv1 COMPRESSOR=FFV1 -- -c:v ffv1
 
 quarter=$((frames / 4))

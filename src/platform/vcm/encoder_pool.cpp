@@ -15,7 +15,7 @@ namespace {
 
 // The encoders and the pictures waiting for them may take this much memory between them.
 constexpr size_t kPoolBytes = size_t{384} << 20;
-constexpr unsigned kMaxWorkers = 8;
+constexpr unsigned kMaxWorkers = 16;  // MJPEG at 720p: about 12 MB each
 
 // Memory one encoder keeps for itself: libavcodec's FFV1 encoder holds a packet buffer of 148
 // bytes per pixel, which it fills in part; others hold a few pictures.
