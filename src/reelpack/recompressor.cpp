@@ -17,6 +17,34 @@ namespace reelpack {
 
 using namespace platform;
 
+namespace {
+
+// Whether a RIFF file ends before one of its top-level chunks (a copy or download that stopped
+// midway): its readers then find only the samples that are whole.
+bool CutShort(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool cut = false;
+  if (::fstat(fd, &st) == 0) {
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint64_t at = 0;
+    uint32_t head[2];
+    while (at + 8 <= size && ::pread(fd, head, 8, static_cast<off_t>(at)) == 8) {
+      const uint64_t end = at + 8 + head[1];
+      if (end > size) {
+        cut = true;
+        break;
+      }
+      at = end + (head[1] & 1);
+    }
+  }
+  ::close(fd);
+  return cut;
+}
+
+}  // namespace
+
 TRecompressor::TRecompressor(std::atomic<bool>& cancel, Gauge* gauge)
     : cancel_(cancel), gauge_(gauge) {}
 
@@ -41,6 +69,8 @@ bool TRecompressor::OpenSource(const std::string& name) {
     services().ShowMessage(name + " does not have a video stream.");
     return false;
   }
+  if (CutShort(name))
+    services().ShowMessage(name + " is cut short: only the frames that are whole can be saved.");
   AVIStreamInfo(streams_[0].get(), &videoInfo_);
   options_[0].fccType = videoInfo_.fccType;
   options_[0].dwFlags = 0;
