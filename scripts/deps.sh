@@ -13,13 +13,16 @@ RUN_PACKAGES="
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libimagequant-dev
   libxcb1-dev
+  librsvg2-bin
 "
-# xvfb-run needs xauth, which xvfb only recommends.
+# xvfb-run needs xauth, which xvfb only recommends. The package checks use lintian, the desktop
+# and AppStream validators, man and groff; rsvg-convert draws the icons at build time.
 TEST_PACKAGES="
   libgtest-dev
   ffmpeg libjpeg-turbo-progs
   xvfb xauth xdotool xclip imagemagick poppler-utils openbox x11-utils qpdf
   clang libclang-rt-14-dev clang-format
+  lintian desktop-file-utils appstream man-db groff-base shared-mime-info file util-linux
 "
 
 case "${1:-test}" in

@@ -7,6 +7,7 @@
 
 #include "app/batch_build.h"
 #include "app/batch_signals.h"
+#include "app/listing_place.h"
 #include "app/params_file.h"
 #include "engine/compressors.h"
 #include "engine/main_settings.h"
@@ -214,11 +215,23 @@ bool BuildOnConsole(TBatchRun& run, platform::Profile& profile, TStopSignals& st
   return finished;
 }
 
+namespace {
+
+void SayWritten(const std::string& path) {
+  std::fprintf(stderr, "reelsmith: wrote %s\n", path.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
 int RunBatch(const std::vector<std::string>& commandLine, const TBatchBuilder& builder) {
   const std::vector<std::string> args = SplitBatchArgs(commandLine).Args;
   TBatchActions actions;
-  actions.WriteParams = [](bool open) { WriteParamsFile(ProgramFolder(), open); };
-  actions.WriteCompressors = [](bool open) { engine::WriteCompressorList(open); };
+  // The user cannot guess where the data folder is, so every written file is named.
+  actions.WriteParams = [](bool open) { SayWritten(WriteParamsFile(ListingFolder(), open)); };
+  actions.WriteCompressors = [](bool open) {
+    SayWritten(engine::WriteCompressorList(open, ListingFolder()));
+  };
   actions.FindCompressor = [](const std::string& code) -> std::optional<std::string> {
     engine::TCompressors catalogue;
     std::string spelling = catalogue.Spelling(code);

@@ -1,6 +1,11 @@
 #include "app/batch_build.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <optional>
+
+#include "app/progress_line.h"
 
 #include "engine/main_settings.h"
 #include "image/dib_object.h"
@@ -12,17 +17,27 @@ namespace app {
 namespace {
 
 // Console services whose message processing turns a stop request into the Cancel button.
+// Its messages start on a line of their own when a progress line is open.
 class BatchServices : public platform::ConsoleServices {
  public:
-  BatchServices(engine::TBuildSession& build, const std::atomic<bool>& stop)
-      : build_(build), stop_(stop) {}
+  BatchServices(engine::TBuildSession& build, const std::atomic<bool>& stop, TProgressLine* line)
+      : build_(build), stop_(stop), line_(line) {}
   void ProcessMessages() override {
     if (stop_) build_.BuildCancelled = true;
+  }
+  void ShowMessage(const std::string& text) override {
+    if (line_) line_->Break();
+    platform::ConsoleServices::ShowMessage(text);
+  }
+  platform::Answer Ask(const std::string& text) override {
+    if (line_) line_->Break();
+    return platform::ConsoleServices::Ask(text);
   }
 
  private:
   engine::TBuildSession& build_;
   const std::atomic<bool>& stop_;
+  TProgressLine* line_;
 };
 
 // The compressor question on the terminal; without one it says how to do without it before it
@@ -58,8 +73,8 @@ class BatchCompressorDialog : public platform::SaveOptionsDialog {
 class DecodeNote : public platform::StatusText {
  public:
   DecodeNote(platform::StatusText& label, const TBatchRun& run,
-             const image::TJPEGDecodeSettings& jpeg)
-      : label_(label) {
+             const image::TJPEGDecodeSettings& jpeg, TProgressLine* line)
+      : label_(label), line_(line) {
     if (!jpeg.Quantize) return;
     const std::string n = std::to_string(jpeg.Colors);
     note_ = "JPEG images are decoded to " + n + " colours (Quantize=1, Colors=" + n +
@@ -74,6 +89,7 @@ class DecodeNote : public platform::StatusText {
     label_.SetCaption(text);
     // On standard error only, even with a window: a box would hold up an unattended build.
     if (decoded && !note_.empty()) {
+      if (line_) line_->Break();
       std::fprintf(stderr, "%s\n", note_.c_str());
       std::fflush(stderr);
       note_.clear();
@@ -84,6 +100,7 @@ class DecodeNote : public platform::StatusText {
 
  private:
   platform::StatusText& label_;
+  TProgressLine* line_;
   std::string note_;  // "" once shown, or when there is nothing to say
 };
 
@@ -124,7 +141,7 @@ bool RunBatchBuildIn(TBatchRun& run, const TBatchBuildPlace& place) {
   platform::ScopedSaveOptionsDialog dialogScope(place.OptionsDialog ? *place.OptionsDialog
                                                                     : console);
 
-  DecodeNote decode(place.Progress.DecodeLabel, run, place.JPEG);
+  DecodeNote decode(place.Progress.DecodeLabel, run, place.JPEG, place.Line);
   const engine::TBuildProgress controls{
       place.Progress.FileNameLabel, place.Progress.BuildNumberLabel, decode,
       place.Progress.CommentLabel,  place.Progress.FileSizeLabel,    place.Progress.PaletteLabel,
@@ -142,13 +159,17 @@ bool RunBatchBuildIn(TBatchRun& run, const TBatchBuildPlace& place) {
 }
 
 bool RunBatchBuild(TBatchRun& run, TBatchState& state, const std::atomic<bool>& stop) {
-  BatchServices console(state.Build, stop);
+  // A terminal gets one updating line; a file or a pipe keeps a line per change, for logs.
+  std::optional<TProgressLine> line;
+  if (::isatty(::fileno(stderr)) == 1) line.emplace(TProgressLine::FramesOf(run.ListFile));
+  BatchServices console(state.Build, stop, line ? &*line : nullptr);
   ConsoleProgress progress;
   bool finished = false;
   {
     image::TDIBObject dib(state.Images());
     finished = RunBatchBuildIn(
-        run, {console, progress.Controls(), dib, state.Build, state.JPEG.JPEGDecodeSettings});
+        run, {console, line ? line->Controls() : progress.Controls(), dib, state.Build,
+              state.JPEG.JPEGDecodeSettings, nullptr, line ? &*line : nullptr});
   }
   state.TempFiles.DeleteTempFiles();
   return finished;

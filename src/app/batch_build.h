@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "app/batch.h"
+#include "app/progress_line.h"
 #include "engine/build_loop.h"
 #include "engine/main_settings.h"
 #include "image/dib_object.h"
@@ -41,6 +42,9 @@ struct TBatchBuildPlace {
   // The compression options dialog for COMPRESSOR=? and the settings' "ask every time"; none:
   // the question on the terminal.
   platform::SaveOptionsDialog* OptionsDialog = nullptr;
+  // The terminal's progress line, when the controls feed one: lines of the build's own start
+  // below it.
+  TProgressLine* Line = nullptr;
 };
 
 // Builds run.AviName from run.ListFile there, then starts the player when auto-play is on and

@@ -404,8 +404,8 @@ void AviWriter::Recover() {
   }
 }
 
-void AviWriter::Finish() {
-  if (!created_) return;
+bool AviWriter::Finish() {
+  if (!created_) return false;
   bool ok = !out_.Failed() && (started_ || Start());
   ok = ok && ClosePart(true);
   if (!ok) Recover();
@@ -413,10 +413,17 @@ void AviWriter::Finish() {
   if (headers.size() + 8 <= headerRoom_) {
     const uint32_t junk[2] = {kJUNK, static_cast<uint32_t>(headerRoom_ - headers.size() - 8)};
     headers.append(reinterpret_cast<const char*>(junk), sizeof(junk));
-    out_.Patch(0, headers.data(), headers.size());
+    ok = out_.Patch(0, headers.data(), headers.size()) && ok;
+  } else {
+    ok = false;
   }
   out_.Close();
   created_ = false;
+  return ok;
+}
+
+HRESULT AviWriter::Close() {
+  return Finish() ? AVIERR_OK : AVIERR_FILEWRITE;
 }
 
 }  // namespace platform::riff

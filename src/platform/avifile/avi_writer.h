@@ -23,6 +23,9 @@ class AviWriter {
   ~AviWriter();  // finishes the file
 
   HRESULT Create(const std::string& path);
+  // Finishes the file now: AVIERR_FILEWRITE when not all of it reached the disk (the file then
+  // ends with what fitted). Writes after it fail.
+  HRESULT Close();
 
   int StreamCount() const { return static_cast<int>(streams_.size()); }
   HRESULT AddStream(const AVISTREAMINFO& info, int* index);
@@ -74,7 +77,7 @@ class AviWriter {
   bool ClosePart(bool last);
   bool OpenPart();
   uint64_t ChunkBytesOfAudio(const Stream& s) const;
-  void Finish();
+  bool Finish();  // whether every sample, index and header reached the file
   void Recover();
 
   FileOutput out_;

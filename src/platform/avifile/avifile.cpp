@@ -91,6 +91,7 @@ class WriteFile final : public AviFile {
     *stream = new WriteStream(w_, index);
     return AVIERR_OK;
   }
+  HRESULT Finish() override { return w_->Close(); }
 
  private:
   std::shared_ptr<AviWriter> w_;

@@ -119,6 +119,10 @@ class AviFile : public AviRefCounted {
   virtual HRESULT GetStream(PAVISTREAM* stream, FOURCC type, int32_t n) = 0;
   // A new stream with exactly the header values given; files opened for writing only.
   virtual HRESULT CreateStream(PAVISTREAM* stream, const AVISTREAMINFO& info) = 0;
+  // A file opened for writing is finished now rather than when its last owner goes:
+  // AVIERR_FILEWRITE when not all of it reached the disk (it then ends with what fitted).
+  // Writes after it fail. Files opened for reading: AVIERR_OK.
+  virtual HRESULT Finish() { return AVIERR_OK; }
 };
 
 // The owner of a file or stream reference: a copy shares the object and the last owner to go

@@ -68,6 +68,8 @@ class CompressedStream final : public AviStream {
     return plain_->FindSample(pos, flags);
   }
   std::string LastError() const override { return lastError_; }
+  const CompressorEntry& Entry() const { return entry_; }
+  const EncoderSettings& Settings() const { return settings_; }
 
  private:
   AviStreamRef plain_;
@@ -123,6 +125,15 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM plain,
   }
   *out = new CompressedStream(plain, *entry, s);
   return AVIERR_OK;
+}
+
+bool CompressedStreamSettings(PAVISTREAM compressed, const CompressorEntry** entry,
+                              EncoderSettings* settings) {
+  const auto* s = dynamic_cast<const CompressedStream*>(compressed);
+  if (!s) return false;
+  *entry = &s->Entry();
+  *settings = s->Settings();
+  return true;
 }
 
 }  // namespace platform

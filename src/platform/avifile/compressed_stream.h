@@ -8,6 +8,9 @@
 
 namespace platform {
 
+struct CompressorEntry;
+struct EncoderSettings;
+
 // Handler code of the options dialog's "full frames": no compression.
 constexpr FOURCC kUncompressedHandler = MakeFourCC('D', 'I', 'B', ' ');
 
@@ -22,5 +25,10 @@ constexpr FOURCC kUncompressedHandler = MakeFourCC('D', 'I', 'B', ' ');
 HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM plain,
                                 const AVICOMPRESSOPTIONS* options, void* handler,
                                 std::string* reason = nullptr);
+
+// The compressor and settings of a stream made by AVIMakeCompressedStream, for a caller that
+// runs encoders of its own for it; false for any other stream.
+bool CompressedStreamSettings(PAVISTREAM compressed, const CompressorEntry** entry,
+                              EncoderSettings* settings);
 
 }  // namespace platform

@@ -28,7 +28,7 @@ bool GetFrame::ReadSample(int32_t pos, std::vector<uint8_t>* data) {
   if (stream_->Read(pos, 1, nullptr, 0, &bytes, &samples) != AVIERR_OK || bytes < 0 ||
       static_cast<uint64_t>(bytes) > kMaxPixelBlockBytes)
     return false;
-  data->assign(static_cast<size_t>(bytes), 0);
+  data->resize(static_cast<size_t>(bytes));  // the read fills it
   if (bytes == 0) return true;
   int32_t got = 0;
   if (stream_->Read(pos, 1, data->data(), bytes, &got, &samples) != AVIERR_OK) return false;
@@ -69,11 +69,22 @@ std::span<uint8_t> GetFrame::RawFrame(int32_t sample, int32_t pos) {
   // The colours in effect at the wanted position, so palette changes apply from theirs on.
   if (!ReadWholeFormat(stream_.get(), pos, &format) || !ParseDibFormat(format, &d) || !RawLayout(d))
     return {};
-  if (!ReadSample(sample, &scratch_) || scratch_.size() < d.imageBytes) return {};
   std::vector<RGBQUAD> palette = d.palette;
   if (d.header.biBitCount <= 8) palette.resize(DeclaredColours(d.header), RGBQUAD{0, 0, 0, 0});
-  picture_ = MakePackedDib(d.width, d.height, d.header.biBitCount, palette);
+  MakePackedDibIn(picture_, d.width, d.height, d.header.biBitCount, palette);  // memory reused
   uint8_t* px = picture_.data() + PackedDibPixelOffset(picture_);
+  int32_t bytes = 0, samples = 0;
+  if (stream_->Read(sample, 1, nullptr, 0, &bytes, &samples) != AVIERR_OK || bytes < 0 ||
+      static_cast<uint64_t>(bytes) < d.imageBytes)
+    return {};
+  if (!d.topDown && static_cast<uint64_t>(bytes) == d.imageBytes) {
+    // A bottom-up picture of the exact size goes straight to its place.
+    int32_t got = 0;
+    if (stream_->Read(sample, 1, px, bytes, &got, &samples) != AVIERR_OK || got != bytes) return {};
+    shownSample_ = sample;
+    return picture_;
+  }
+  if (!ReadSample(sample, &scratch_) || scratch_.size() < d.imageBytes) return {};
   if (d.topDown) {
     for (int32_t y = 0; y < d.height; ++y)
       std::memcpy(px + static_cast<size_t>(d.height - 1 - y) * d.stride,

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "platform/avifile/compressed_stream.h"
 #include "platform/avifile/frame_getter.h"
+#include "platform/base/cores.h"
 #include "platform/vcm/compressors.h"
 #include "platform/vcm/dib_format.h"
+#include "platform/vcm/encoder_pool.h"
 
 namespace platform {
 
@@ -42,6 +45,73 @@ class Progress {
   int last_ = 0;
 };
 
+// Writes to the new file's streams in the order they are asked for; a picture still being
+// compressed holds back whatever is asked after it.
+class OrderedWrites {
+ public:
+  HRESULT Write(PAVISTREAM dst, int32_t pos, int32_t samples, const uint8_t* data, int32_t size,
+                uint32_t flags) {
+    if (ops_.empty()) return dst->Write(pos, samples, data, size, flags, nullptr, nullptr);
+    Op op{Op::kWrite, dst, pos, samples, flags, {}};
+    if (data && size > 0) op.bytes.assign(data, data + size);
+    ops_.push_back(std::move(op));
+    return AVIERR_OK;
+  }
+  HRESULT SetFormat(PAVISTREAM dst, int32_t pos, const std::vector<uint8_t>& format) {
+    if (ops_.empty())
+      return dst->SetFormat(pos, format.data(), static_cast<int32_t>(format.size()));
+    ops_.push_back(Op{Op::kFormat, dst, pos, 0, 0, format});
+    return AVIERR_OK;
+  }
+  // A picture for the pool, its packet to be written to `plain` at pos.
+  HRESULT Picture(EncoderPool& pool, PAVISTREAM plain, int32_t pos, std::span<const uint8_t> format,
+                  std::span<const uint8_t> pixels, bool key) {
+    pool_ = &pool;
+    const HRESULT hr = pool.Submit(format, pixels, key);
+    if (hr != AVIERR_OK) return hr;
+    ops_.push_back(Op{Op::kPicture, plain, pos, 1, 0, {}});
+    ++pictures_;
+    return Drain(pool.Window());
+  }
+  // Writes what is asked until at most `pictures` pictures wait for their packets.
+  HRESULT Drain(size_t pictures) {
+    while (!ops_.empty()) {
+      Op& op = ops_.front();
+      HRESULT hr = AVIERR_OK;
+      if (op.kind == Op::kPicture) {
+        if (pictures_ <= pictures) break;
+        hr = pool_->Take(&packet_);
+        --pictures_;
+        if (hr == AVIERR_OK)
+          hr = op.dst->Write(op.pos, 1, packet_.data.data(),
+                             static_cast<int32_t>(packet_.data.size()),
+                             packet_.keyFrame ? AVIIF_KEYFRAME : 0, nullptr, nullptr);
+      } else if (op.kind == Op::kFormat) {
+        hr = op.dst->SetFormat(op.pos, op.bytes.data(), static_cast<int32_t>(op.bytes.size()));
+      } else {
+        hr = op.dst->Write(op.pos, op.samples, op.bytes.empty() ? nullptr : op.bytes.data(),
+                           static_cast<int32_t>(op.bytes.size()), op.flags, nullptr, nullptr);
+      }
+      ops_.pop_front();
+      if (hr != AVIERR_OK) return hr;
+    }
+    return AVIERR_OK;
+  }
+
+ private:
+  struct Op {
+    enum Kind { kWrite, kFormat, kPicture } kind;
+    PAVISTREAM dst;
+    int32_t pos, samples;
+    uint32_t flags;
+    std::vector<uint8_t> bytes;
+  };
+  std::deque<Op> ops_;
+  EncoderPool* pool_ = nullptr;
+  size_t pictures_ = 0;
+  EncodedFrame packet_;
+};
+
 // One stream of the new file, filled from the source's positions start_ .. end_ - 1.
 class Job {
  public:
@@ -67,8 +137,8 @@ class Job {
 // Copies samples as they are, with their flags, format changes and empty frames.
 class CopyJob : public Job {
  public:
-  CopyJob(PAVISTREAM src, PAVISTREAM dst, bool video)
-      : Job(src), src_(src), dst_(dst), video_(video) {
+  CopyJob(PAVISTREAM src, PAVISTREAM dst, bool video, OrderedWrites& writes)
+      : Job(src), src_(src), dst_(dst), video_(video), writes_(writes) {
     for (const auto& c : src->PaletteChanges()) changes_.push_back(c.position);
   }
   HRESULT Begin() {
@@ -85,8 +155,7 @@ class CopyJob : public Job {
           pos > start_) {
         std::vector<uint8_t> format;
         if (!ReadWholeFormat(src_, pos, &format)) return AVIERR_BADFORMAT;
-        const HRESULT hr =
-            dst_->SetFormat(pos - start_, format.data(), static_cast<int32_t>(format.size()));
+        const HRESULT hr = writes_.SetFormat(dst_, pos - start_, format);
         if (hr != AVIERR_OK) return hr;
       }
       int32_t want = video_ ? 1 : until - pos;
@@ -112,8 +181,8 @@ class CopyJob : public Job {
       uint32_t flags = 0;
       if (video_ && src_->SampleInfo(pos, si) == AVIERR_OK) flags = si.flags & AVIIF_KEYFRAME;
       if (!video_ || got > 0 || pos + 1 == end_) {
-        hr = dst_->Write(pos - start_, samples, got > 0 ? buffer_.data() : nullptr, got, flags,
-                         nullptr, nullptr);
+        hr = writes_.Write(dst_, pos - start_, samples, got > 0 ? buffer_.data() : nullptr, got,
+                           flags);
         if (hr != AVIERR_OK) return hr;
       }
       next_ = pos + samples;
@@ -124,15 +193,20 @@ class CopyJob : public Job {
  private:
   PAVISTREAM src_, dst_;
   bool video_;
+  OrderedWrites& writes_;
   std::vector<int32_t> changes_;
   std::vector<uint8_t> buffer_;
 };
 
-// Decodes every picture and writes it again, compressed or as full frames.
+// Decodes every picture and writes it again, compressed or as full frames. Pictures for a
+// compressor go to a pool of encoders on other threads while the next ones are read.
 class RecompressJob : public Job {
  public:
-  RecompressJob(PAVISTREAM src, PAVISTREAM plain, PAVISTREAM target, GetFrame* getter)
-      : Job(src), src_(src), plain_(plain), target_(target), getter_(getter) {}
+  RecompressJob(PAVISTREAM src, PAVISTREAM plain, PAVISTREAM target, GetFrame* getter,
+                OrderedWrites& writes)
+      : Job(src), src_(src), plain_(plain), target_(target), getter_(getter), writes_(writes) {
+    pooled_ = target != plain && CompressedStreamSettings(target, &entry_, &settings_);
+  }
 
   HRESULT WriteUntil(int32_t until) override {
     until = std::min(until, end_);
@@ -143,7 +217,7 @@ class RecompressJob : public Job {
       if (empty && pos + 1 < end_) continue;  // the writer fills the gap with empty frames
       if (empty) {
         // The stream must stay as long as the source: end it with an empty frame.
-        const HRESULT hr = plain_->Write(pos - start_, 1, nullptr, 0, 0, nullptr, nullptr);
+        const HRESULT hr = writes_.Write(plain_, pos - start_, 1, nullptr, 0, 0);
         if (hr != AVIERR_OK) return hr;
         continue;
       }
@@ -155,21 +229,26 @@ class RecompressJob : public Job {
       const size_t head = PackedDibPixelOffset({dib, sizeof(h)});
       const size_t pixels = DibStride(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight);
       HRESULT hr = AVIERR_OK;
-      const std::vector<uint8_t> format(dib, dib + head);
+      const std::span<const uint8_t> format(dib, head);
       if (!opened_) {
-        hr = target_->SetFormat(0, format.data(), static_cast<int32_t>(format.size()));
+        hr = Open(format);
         if (hr != AVIERR_OK) return hr;
         opened_ = true;
-        format_ = format;
-      } else if (format != format_) {
+        format_.assign(format.begin(), format.end());
+      } else if (!std::equal(format.begin(), format.end(), format_.begin(), format_.end())) {
         if (format.size() != format_.size() || std::memcmp(format.data(), format_.data(), 40))
           return AVIERR_BADFORMAT;  // the picture size or depth changed midway
-        hr = target_->SetFormat(pos - start_, format.data(), static_cast<int32_t>(format.size()));
+        format_.assign(format.begin(), format.end());
+        // The pool's encoders take a new colour table with the pictures it comes with.
+        if (!pool_) hr = writes_.SetFormat(target_, pos - start_, format_);
         if (hr != AVIERR_OK) return hr;
-        format_ = format;
       }
-      hr = target_->Write(pos - start_, 1, dib + head, static_cast<int32_t>(pixels),
-                          first_ ? AVIIF_KEYFRAME : 0, nullptr, nullptr);
+      const uint32_t key = first_ ? AVIIF_KEYFRAME : 0;
+      if (pool_) {
+        hr = writes_.Picture(*pool_, plain_, pos - start_, format, {dib + head, pixels}, first_);
+      } else {
+        hr = writes_.Write(target_, pos - start_, 1, dib + head, static_cast<int32_t>(pixels), key);
+      }
       if (hr != AVIERR_OK) return hr;
       first_ = false;
     }
@@ -178,8 +257,24 @@ class RecompressJob : public Job {
   HRESULT Finish() override { return opened_ ? AVIERR_OK : AVIERR_BADFORMAT; }
 
  private:
+  HRESULT Open(std::span<const uint8_t> format) {
+    if (!pooled_) {
+      return target_->SetFormat(0, format.data(), static_cast<int32_t>(format.size()));
+    }
+    const HRESULT hr =
+        EncoderPool::Open(entry_->codec, entry_->fourcc, format, settings_, UsableCores(), &pool_);
+    if (hr != AVIERR_OK) return hr;
+    const std::vector<uint8_t>& out = pool_->OutputFormat();
+    return plain_->SetFormat(0, out.data(), static_cast<int32_t>(out.size()));
+  }
+
   PAVISTREAM src_, plain_, target_;
   GetFrame* getter_;
+  OrderedWrites& writes_;
+  bool pooled_ = false;
+  const CompressorEntry* entry_ = nullptr;
+  EncoderSettings settings_;
+  std::unique_ptr<EncoderPool> pool_;
   bool opened_ = false, first_ = true;
   std::vector<uint8_t> format_;
 };
@@ -198,6 +293,7 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
   if (hr != AVIERR_OK) return hr;
 
   std::vector<AviStreamRef> refs;  // released after the jobs
+  OrderedWrites writes;
   std::vector<std::unique_ptr<GetFrame>> getters;
   std::vector<std::unique_ptr<Job>> jobs;
   int video = -1;
@@ -223,7 +319,7 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
     hr = out->CreateStream(plain.put(), created);
     if (hr != AVIERR_OK) return hr;
     if (!recompress) {
-      auto job = std::make_unique<CopyJob>(streams[i], plain.get(), isVideo);
+      auto job = std::make_unique<CopyJob>(streams[i], plain.get(), isVideo, writes);
       hr = job->Begin();
       if (hr != AVIERR_OK) return hr;
       jobs.push_back(std::move(job));
@@ -239,7 +335,8 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
     }
     std::unique_ptr<GetFrame> g = AVIStreamGetFrameOpen(streams[i], nullptr);
     if (!g) return AVIERR_BADFORMAT;
-    jobs.push_back(std::make_unique<RecompressJob>(streams[i], plain.get(), target, g.get()));
+    jobs.push_back(
+        std::make_unique<RecompressJob>(streams[i], plain.get(), target, g.get(), writes));
     getters.push_back(std::move(g));
     refs.push_back(std::move(compressed));
     refs.push_back(std::move(plain));
@@ -253,53 +350,68 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
     return progress.Report(i, jobs[i]->Fraction()) ? AVIERR_OK : AVIERR_USERABORT;
   };
 
-  // Interleaved streams follow the video, group of frames by group of frames; the rest go
-  // one after another.
   std::vector<bool> done(jobs.size(), false);
-  uint32_t every = 0;
-  for (uint32_t n : interleave)
-    if (n && (!every || n < every)) every = n;
-  if (video >= 0) {
-    AVISTREAMINFO vinfo;
-    streams[video]->Info(vinfo);
-    Job& v = *jobs[static_cast<size_t>(video)];
-    while (v.Next() < v.End()) {
-      hr = step(static_cast<size_t>(video),
-                every ? static_cast<int32_t>(std::min<int64_t>(v.End(), int64_t{v.Next()} + every))
-                      : v.Next() + 1);
-      if (hr != AVIERR_OK) return hr;
-      if (!every) continue;
-      // The audio that plays until the end of the frames written so far.
-      const double seconds =
-          double(v.Next() - v.Start()) * vinfo.dwScale / std::max<uint32_t>(vinfo.dwRate, 1);
-      for (int32_t i = 0; i < count; ++i) {
-        if (!interleave[static_cast<size_t>(i)]) continue;
-        AVISTREAMINFO ainfo;
-        streams[i]->Info(ainfo);
-        Job& a = *jobs[static_cast<size_t>(i)];
-        const double samples = seconds * ainfo.dwRate / std::max<uint32_t>(ainfo.dwScale, 1);
-        const int32_t until =
-            static_cast<int32_t>(std::min<double>(a.End(), a.Start() + std::floor(samples)));
-        hr = step(static_cast<size_t>(i), until);
+  auto writeAll = [&]() -> HRESULT {
+    // Interleaved streams follow the video, group of frames by group of frames; the rest go
+    // one after another.
+    uint32_t every = 0;
+    for (uint32_t n : interleave)
+      if (n && (!every || n < every)) every = n;
+    if (video >= 0) {
+      AVISTREAMINFO vinfo;
+      streams[video]->Info(vinfo);
+      Job& v = *jobs[static_cast<size_t>(video)];
+      while (v.Next() < v.End()) {
+        hr =
+            step(static_cast<size_t>(video),
+                 every ? static_cast<int32_t>(std::min<int64_t>(v.End(), int64_t{v.Next()} + every))
+                       : v.Next() + 1);
         if (hr != AVIERR_OK) return hr;
+        if (!every) continue;
+        // The audio that plays until the end of the frames written so far.
+        const double seconds =
+            double(v.Next() - v.Start()) * vinfo.dwScale / std::max<uint32_t>(vinfo.dwRate, 1);
+        for (int32_t i = 0; i < count; ++i) {
+          if (!interleave[static_cast<size_t>(i)]) continue;
+          AVISTREAMINFO ainfo;
+          streams[i]->Info(ainfo);
+          Job& a = *jobs[static_cast<size_t>(i)];
+          const double samples = seconds * ainfo.dwRate / std::max<uint32_t>(ainfo.dwScale, 1);
+          const int32_t until =
+              static_cast<int32_t>(std::min<double>(a.End(), a.Start() + std::floor(samples)));
+          hr = step(static_cast<size_t>(i), until);
+          if (hr != AVIERR_OK) return hr;
+        }
+      }
+      done[static_cast<size_t>(video)] = true;
+    }
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      if (done[i]) continue;
+      while (jobs[i]->Next() < jobs[i]->End()) {
+        const int32_t next = jobs[i]->Next();
+        hr = step(i, next + std::max<int32_t>(1, (jobs[i]->End() - jobs[i]->Start()) / 100));
+        if (hr != AVIERR_OK) return hr;
+        if (jobs[i]->Next() == next) return AVIERR_FILEREAD;
       }
     }
-    done[static_cast<size_t>(video)] = true;
+    return AVIERR_OK;
+  };
+  hr = writeAll();
+  // What was asked before a cancel still goes into the file, which then ends there.
+  if (hr == AVIERR_OK || hr == AVIERR_USERABORT) {
+    const HRESULT written = writes.Drain(0);
+    if (written != AVIERR_OK) return written;
   }
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    if (done[i]) continue;
-    while (jobs[i]->Next() < jobs[i]->End()) {
-      const int32_t next = jobs[i]->Next();
-      hr = step(i, next + std::max<int32_t>(1, (jobs[i]->End() - jobs[i]->Start()) / 100));
-      if (hr != AVIERR_OK) return hr;
-      if (jobs[i]->Next() == next) return AVIERR_FILEREAD;
-    }
-  }
+  if (hr == AVIERR_USERABORT) out->Finish();  // a shorter file is what a cancel leaves
+  if (hr != AVIERR_OK) return hr;
   for (size_t i = 0; i < jobs.size(); ++i) {
     hr = jobs[i]->Finish();
     if (hr != AVIERR_OK) return hr;  // no picture of the source could be decoded
-    progress.Report(i, 1.0);
   }
+  // The indexes go last: a disk that fills up with them fails the save like any other write.
+  hr = out->Finish();
+  if (hr != AVIERR_OK) return hr;
+  for (size_t i = 0; i < jobs.size(); ++i) progress.Report(i, 1.0);
   return AVIERR_OK;
 }
 

@@ -17,7 +17,8 @@ int PictureThreads() {
   return static_cast<int>(std::clamp(UsableCores(), 1u, 8u));
 }
 
-SwsPtr MakeThreadedScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, int flags) {
+SwsPtr MakeThreadedScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, int flags,
+                          int threads) {
   SwsPtr s(sws_alloc_context());
   if (!s) return nullptr;
   SwsContext* c = s.get();
@@ -28,7 +29,7 @@ SwsPtr MakeThreadedScaler(int width, int height, AVPixelFormat from, AVPixelForm
   av_opt_set_int(c, "src_format", from, 0);
   av_opt_set_int(c, "dst_format", to, 0);
   av_opt_set_int(c, "sws_flags", flags, 0);
-  av_opt_set_int(c, "threads", PictureThreads(), 0);
+  av_opt_set_int(c, "threads", threads > 0 ? threads : PictureThreads(), 0);
   if (sws_init_context(c, nullptr, nullptr) < 0) return nullptr;
   return s;
 }

@@ -30,8 +30,10 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 
 // A converter between two pictures of one size that cuts each picture into slices for several
-// threads; use it with sws_scale_frame. Null when libswscale refuses the formats.
-SwsPtr MakeThreadedScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, int flags);
+// threads (PictureThreads() when threads is 0); use it with sws_scale_frame. Null when
+// libswscale refuses the formats.
+SwsPtr MakeThreadedScaler(int width, int height, AVPixelFormat from, AVPixelFormat to, int flags,
+                          int threads = 0);
 
 // Threads for one picture conversion or one encoder: the machine's cores, at most 8.
 int PictureThreads();

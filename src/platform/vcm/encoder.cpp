@@ -147,9 +147,10 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   c->max_b_frames = 0;
   // Slices of large pictures may be coded side by side (frame threads would hold pictures
   // back); small pictures only pay the slices' overhead.
+  const int threads = settings.threads > 0 ? settings.threads : av::PictureThreads();
   if ((codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) &&
       static_cast<int64_t>(width_) * height_ >= 640 * 360) {
-    c->thread_count = av::PictureThreads();
+    c->thread_count = threads;
     c->thread_type = FF_THREAD_SLICE;
   } else {
     c->thread_count = 1;
@@ -187,7 +188,8 @@ HRESULT VideoEncoder::Init(const AVCodec* codec, FOURCC fourcc, std::span<const 
   input_->height = height_;
   if (av_frame_get_buffer(input_.get(), 0) < 0) return AVIERR_MEMORY;
   if (c->pix_fmt != AV_PIX_FMT_PAL8 || src != AV_PIX_FMT_PAL8) {
-    sws_ = av::MakeThreadedScaler(width_, height_, src, c->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND);
+    sws_ = av::MakeThreadedScaler(width_, height_, src, c->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND,
+                                  threads);
     if (!sws_) return AVIERR_UNSUPPORTED;
   }
 
@@ -228,6 +230,10 @@ HRESULT VideoEncoder::ChangeInputFormat(std::span<const uint8_t> format) {
   topDown_ = layout.topDown;
   LoadPalette(layout);
   return AVIERR_OK;
+}
+
+int VideoEncoder::KeyFrameInterval() const {
+  return ctx_->gop_size > 0 ? ctx_->gop_size : 0;
 }
 
 HRESULT VideoEncoder::Encode(std::span<const uint8_t> pixels, bool forceKeyFrame,

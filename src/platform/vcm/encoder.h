@@ -22,6 +22,7 @@ struct EncoderSettings {
   int32_t quality = -1;         // 0..10000; -1 leaves the codec's default
   uint32_t keyFrameEvery = 0;   // 0: the codec's default interval
   uint32_t bytesPerSecond = 0;  // 0: no data rate; otherwise it replaces the quality
+  int threads = 0;              // for one picture's slices and conversion; 0: as suits its size
 };
 
 struct EncodedFrame {
@@ -44,6 +45,8 @@ class VideoEncoder {
   const std::vector<uint8_t>& OutputFormat() const { return outputFormat_; }
   // A new colour table for 8-bit input (same size and depth otherwise).
   HRESULT ChangeInputFormat(std::span<const uint8_t> format);
+  // Pictures from one key frame up to the next one: 0 when the codec decides alone.
+  int KeyFrameInterval() const;
   // Compresses one bottom-up picture of the input format.
   HRESULT Encode(std::span<const uint8_t> pixels, bool forceKeyFrame, EncodedFrame* out);
 

@@ -1,4 +1,4 @@
-#include "ui/hints.h"
+#include "desktop/hints.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -7,26 +7,33 @@
 #include <QToolTip>
 #include <QWidget>
 
-namespace ui {
+namespace desktop {
 
 namespace {
 
 // The application's own style with the hint pause changed.
 class THintPauseStyle : public QProxyStyle {
  public:
-  explicit THintPauseStyle(const QString& base) : QProxyStyle(base) {}
+  THintPauseStyle(const QString& base, int pauseMs) : QProxyStyle(base), pauseMs_(pauseMs) {}
+  void SetPause(int pauseMs) { pauseMs_ = pauseMs; }
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
-    if (hint == SH_ToolTip_WakeUpDelay) return THints::kPauseMs;
+    if (hint == SH_ToolTip_WakeUpDelay) return pauseMs_;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
+
+ private:
+  int pauseMs_;
 };
 
 }  // namespace
 
-THints::THints(QObject* parent) : QObject(parent) {
-  if (!dynamic_cast<THintPauseStyle*>(QApplication::style())) {
-    QApplication::setStyle(new THintPauseStyle(QApplication::style()->name()));
+THints::THints(QObject* parent, int pauseMs, int hidePauseMs)
+    : QObject(parent), pauseMs_(pauseMs), hidePauseMs_(hidePauseMs) {
+  if (auto* style = dynamic_cast<THintPauseStyle*>(QApplication::style())) {
+    style->SetPause(pauseMs);
+  } else {
+    QApplication::setStyle(new THintPauseStyle(QApplication::style()->name(), pauseMs));
   }
   qApp->installEventFilter(this);
 }
@@ -47,8 +54,8 @@ bool THints::eventFilter(QObject* watched, QEvent* event) {
   if (!enabled_) return true;  // eaten: no hint anywhere
   auto* help = static_cast<QHelpEvent*>(event);
   if (widget->toolTip().isEmpty()) return false;
-  QToolTip::showText(help->globalPos(), widget->toolTip(), widget, {}, kHidePauseMs);
+  QToolTip::showText(help->globalPos(), widget->toolTip(), widget, {}, hidePauseMs_);
   return true;
 }
 
-}  // namespace ui
+}  // namespace desktop

@@ -1,0 +1,26 @@
+// Small AVI and WAV files made by ffmpeg for the recompressor's tests, and the judges' readings.
+#pragma once
+
+#include <string>
+
+namespace reelpack_test {
+
+// An uncompressed AVI of `frames` test-pattern frames (64x48, 10 per second), with a mono
+// 22050 Hz PCM tone of `hertz` unless hertz is 0.
+bool MakeSource(const std::string& path, int frames, int hertz, int width = 64, int height = 48);
+// A WAV tone of `seconds`.
+bool MakeWav(const std::string& path, int hertz, double seconds);
+// An AVI holding only three audio streams (tones of 300, 600 and 900 Hz, in that order).
+bool MakeThreeAudioAvi(const std::string& path);
+
+// ffmpeg's MD5 of the decoded samples of the file's stream (e.g. "a:0"); "" when it fails.
+std::string StreamMd5(const std::string& file, const std::string& stream);
+// The number of streams ffprobe finds.
+int StreamCount(const std::string& file);
+// The average PSNR in dB of b's frames against a's by ffmpeg's psnr filter (1000 for identical
+// pictures, negative when ffmpeg cannot compare them).
+double Psnr(const std::string& a, const std::string& b);
+// True when both files decode to the same RGB pictures, frame by frame.
+bool SamePictures(const std::string& a, const std::string& b, int width, int height);
+
+}  // namespace reelpack_test
