@@ -12,14 +12,6 @@ using namespace vcm_test;
 
 namespace {
 
-// The compressor of that code; when it is not installed the test is marked for it (skipped, or
-// failed where codecs must be there) and goes on.
-const CompressorEntry* Need(const char* code) {
-  const CompressorEntry* e = FindCompressor(mmioStringToFOURCC(code));
-  testing_support::Installed(e != nullptr, code);
-  return e;
-}
-
 struct RoundTrip {
   const char* code;
   int bits;

@@ -14,12 +14,6 @@ using namespace vcm_test;
 
 namespace {
 
-const CompressorEntry* Need(const char* code) {
-  const CompressorEntry* e = FindCompressor(mmioStringToFOURCC(code));
-  testing_support::Installed(e != nullptr, code);
-  return e;
-}
-
 TEST(EncoderPool, PlansShareOutOnlyWhatSeparateEncodersCodeAlike) {
   const struct {
     AVCodecID codec;

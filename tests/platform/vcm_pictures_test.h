@@ -141,9 +141,18 @@ inline double MeanDifference(const uint8_t* dib, std::span<const uint8_t> fb, co
 
 #include <string>
 
+#include "platform/vcm/compressors.h"
 #include "support/test_support.h"
 
 namespace vcm_test {
+
+// The compressor of that code; when it is not installed the test is marked for it (skipped, or
+// failed where codecs must be there) and goes on.
+inline const platform::CompressorEntry* Need(const char* code) {
+  const platform::CompressorEntry* e = platform::FindCompressor(platform::mmioStringToFOURCC(code));
+  testing_support::Installed(e != nullptr, code);
+  return e;
+}
 
 // ffprobe's complaints about a file at -v error (empty when it reads it cleanly).
 inline std::string ProbeErrors(const std::string& path) {

@@ -25,34 +25,9 @@ using namespace platform;
 using namespace platform::riff;
 using testing_support::ReadFile;
 
-// Runs reelpack in `dir` in a child that `prepare` sets up first; its standard error goes to
-// *err. The exit status, or -1 when it did not exit.
 int RunPrepared(const std::vector<std::string>& args, const std::string& dir,
                 const std::function<void()>& prepare, std::string* err) {
-  int pipeFd[2];
-  if (::pipe(pipeFd) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::dup2(pipeFd[1], 2);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(pipeFd[0]);
-    prepare();
-    std::vector<char*> argv{const_cast<char*>(REELPACK_EXE)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pipeFd[1]);
-  char buf[4096];
-  for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;)
-    err->append(buf, static_cast<size_t>(n));
-  ::close(pipeFd[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return reelpack_test::RunReelpack(REELPACK_EXE, args, dir, prepare, nullptr, err);
 }
 
 std::vector<std::string> Names(const std::string& dir) {

@@ -242,39 +242,21 @@ TEST_F(Reelpack, NoParametersOrOneAviAskForTheWindow) {
   EXPECT_FALSE(reelpack::StartsWindow({dir.Path()}));
 }
 
-// Starts the program with standard error on a pipe; waits for `cue` there, then sends `sig`.
+// Runs the program; once `cue` shows on its standard error, sends it `sig`. -2 when the cue
+// never came.
 int RunAndSignal(const std::vector<std::string>& args, const std::string& dir, const char* cue,
                  int sig, std::string* err) {
-  int pipeFd[2];
-  if (::pipe(pipeFd) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::dup2(pipeFd[1], 2);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(pipeFd[0]);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pipeFd[1]);
   bool sent = false;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) {
-    err->append(buf, static_cast<size_t>(n));
-    if (!sent && err->find(cue) != std::string::npos) {
-      ::kill(pid, sig);
-      sent = true;
-    }
-  }
-  ::close(pipeFd[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!sent) return -2;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int status = reelpack_test::RunReelpack(
+      REELPACK_EXE, args, dir, nullptr,
+      [&](const std::string& text, pid_t child) {
+        if (!sent && text.find(cue) != std::string::npos) {
+          ::kill(child, sig);
+          sent = true;
+        }
+      },
+      err);
+  return sent ? status : -2;
 }
 
 TEST_F(Reelpack, SigtermStopsTheSaveLikeTheCancelButton) {
@@ -284,9 +266,7 @@ TEST_F(Reelpack, SigtermStopsTheSaveLikeTheCancelButton) {
     SCOPED_TRACE(sig);
     std::filesystem::remove(F("out.avi"));
     std::string err;
-    EXPECT_EQ(
-        RunAndSignal({REELPACK_EXE, "src.avi", "out.avi"}, dir.Path(), "Saving 10%", sig, &err), 1)
-        << err;
+    EXPECT_EQ(RunAndSignal({"src.avi", "out.avi"}, dir.Path(), "Saving 10%", sig, &err), 1) << err;
     EXPECT_NE(err.find("The save was stopped"), std::string::npos) << err;
     EXPECT_EQ(testing_support::ProbeErrors(F("out.avi")), "");
     const int frames = std::stoi(Probe(F("out.avi"), "v:0", "nb_frames"));

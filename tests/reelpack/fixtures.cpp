@@ -1,5 +1,9 @@
 #include "reelpack/fixtures.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sstream>
 
 #include "support/media_judge.h"
@@ -86,6 +90,38 @@ double Psnr(const std::string& a, const std::string& b) {
 bool SamePictures(const std::string& a, const std::string& b, int width, int height) {
   const auto fa = testing_support::DecodeFrames(a, width, height);
   return !fa.empty() && fa == testing_support::DecodeFrames(b, width, height);
+}
+
+int RunReelpack(const std::string& program, const std::vector<std::string>& args,
+                const std::string& dir, const std::function<void()>& prepare,
+                const std::function<void(const std::string& err, pid_t child)>& watch,
+                std::string* err) {
+  int pipeFd[2];
+  if (::pipe(pipeFd) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::dup2(pipeFd[1], 2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(pipeFd[0]);
+    if (prepare) prepare();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFd[1]);
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) {
+    err->append(buf, static_cast<size_t>(n));
+    if (watch) watch(*err, pid);
+  }
+  ::close(pipeFd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace reelpack_test

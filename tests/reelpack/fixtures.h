@@ -1,7 +1,11 @@
 // Small AVI and WAV files made by ffmpeg for the recompressor's tests, and the judges' readings.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace reelpack_test {
 
@@ -22,5 +26,14 @@ int StreamCount(const std::string& file);
 double Psnr(const std::string& a, const std::string& b);
 // True when both files decode to the same RGB pictures, frame by frame.
 bool SamePictures(const std::string& a, const std::string& b, int width, int height);
+
+// Runs program (reelpack) with args in dir, its standard output on /dev/null and its standard
+// error read into *err. prepare runs in the child just before the program starts; watch, when
+// given, sees the error text so far and the child's pid after every read. Returns the exit
+// status, or -1 when the program did not exit.
+int RunReelpack(const std::string& program, const std::vector<std::string>& args,
+                const std::string& dir, const std::function<void()>& prepare,
+                const std::function<void(const std::string& err, pid_t child)>& watch,
+                std::string* err);
 
 }  // namespace reelpack_test
