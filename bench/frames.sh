@@ -1,5 +1,15 @@
-# Shared by the benchmark scripts (sourced, not run): the 1280x720 test frames and the median
-# of a column in awk.
+# Shared by the benchmark scripts (sourced, not run): the Release build they run, the 1280x720
+# test frames and the median of a column in awk.
+
+# configure_bench ROOT BUILD: a Release build of the programs and bench drivers in BUILD, made
+# once; an existing one is configured again, so targets added since then are known.
+configure_bench() {
+  if [ -f "$2/CMakeCache.txt" ]; then
+    cmake "$2" >/dev/null
+  else
+    cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -DREELSMITH_BENCH=ON >/dev/null
+  fi
+}
 
 # make_frames FOLDER COUNT: FOLDER/f001.bmp .. fCOUNT.bmp, 24-bit, made once and kept.
 make_frames() {

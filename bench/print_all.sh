@@ -12,8 +12,7 @@ frames=300
 work="$root/bench/work"
 command -v ffmpeg >/dev/null 2>&1 || { echo "ffmpeg not installed" >&2; exit 1; }
 # A build folder given in BUILD_DIR is used as it is configured (it needs REELSMITH_BENCH=ON).
-[ -f "$build/CMakeCache.txt" ] ||
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -DREELSMITH_BENCH=ON >/dev/null
+configure_bench "$root" "$build"
 cmake --build "$build" -j3 --target print_all_bench reelsmith >"$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }
 

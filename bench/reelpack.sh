@@ -21,8 +21,7 @@ pin=""
 [ -n "${CPUS:-}" ] && pin="taskset -c $CPUS"
 command -v ffmpeg >/dev/null 2>&1 || { echo "ffmpeg not installed" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time not installed" >&2; exit 1; }
-[ -f "$build/CMakeCache.txt" ] ||
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -DREELSMITH_BENCH=ON >/dev/null
+configure_bench "$root" "$build"
 cmake --build "$build" -j3 --target reelpack >"$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }
 reelpack="$build/src/reelpack/reelpack"

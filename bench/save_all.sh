@@ -17,8 +17,7 @@ for tool in ffmpeg cjpeg; do
   command -v $tool >/dev/null 2>&1 || { echo "$tool not installed" >&2; exit 1; }
 done
 # A build folder given in BUILD_DIR is used as it is configured (it needs REELSMITH_BENCH=ON).
-[ -f "$build/CMakeCache.txt" ] ||
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -DREELSMITH_BENCH=ON >/dev/null
+configure_bench "$root" "$build"
 cmake --build "$build" -j3 --target save_all_bench >"$build/bench-build.log" 2>&1 ||
   { cat "$build/bench-build.log"; exit 1; }
 
