@@ -3,8 +3,8 @@
 #   scripts/test.sh             normal build in build-test/, the benchmark drivers built too
 #   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
 #   scripts/test.sh --tsan      ThreadSanitizer in build-tsan/: the suites with worker threads
-#                               (builds and imports reading ahead, the pool of video encoders,
-#                               recompressing)
+#                               (builds and imports reading ahead; recompressing, through the
+#                               pool of video encoders)
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -27,8 +27,8 @@ case "${1:-}" in
   --tsan)
     dir=build-tsan
     extra="-DREELSMITH_TSAN=ON"
-    target="--target engine_tests platform_tests reelpack_tests reelpack"
-    only="-L ^(engine_tests|platform_tests|reelpack_tests)$"
+    target="--target engine_tests reelpack_tests reelpack"
+    only="-L ^(engine_tests|reelpack_tests)$"
     # libav's own threads are not instrumented; tests/tsan.supp says what is ignored and why.
     TSAN_OPTIONS="suppressions=$(pwd)/tests/tsan.supp second_deadlock_stack=1"
     export TSAN_OPTIONS
