@@ -59,6 +59,10 @@ std::vector<QString> ChooseDrives(const std::vector<TVolume>& volumes, const QSt
 TMRDriveCombobox::TMRDriveCombobox(QWidget* parent)
     : QComboBox(parent), hooks_(new TControlHooks(this)) {
   setEditable(false);
+  // The box takes the width its window gives it; the home folder's path, however long, would
+  // otherwise widen the window around it. The open list is as wide as its entries (showPopup).
+  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  setMinimumContentsLength(4);
   Refresh();
   current_ = Drive();
   connect(this, &QComboBox::currentIndexChanged, this, [this] { Changed(); });

@@ -430,6 +430,17 @@ TEST_F(LinkedControlsTest, DriveMovesFoldersWhichMoveFiles) {
   EXPECT_EQ(list.Directory(), Q(home->Path()));
 }
 
+TEST_F(LinkedControlsTest, ALongHomeFolderDoesNotWidenTheDriveBox) {
+  // The home folder is an entry like the others: however long its path, the box asks no more
+  // room for it, so the windows around it keep their size.
+  const std::string deep = home->File(std::string(150, 'h'));
+  MakeFolder(deep);
+  qputenv("HOME", QByteArray::fromStdString(deep));
+  TMRDriveCombobox drives;
+  ASSERT_GE(drives.findText(Q(deep)), 1);
+  EXPECT_LT(drives.sizeHint().width(), drives.fontMetrics().horizontalAdvance(Q(deep)) / 4);
+}
+
 TEST_F(LinkedControlsTest, ClickingAFolderListsItsFiles) {
   MakeFolder(home->File("a"));
   MakeFolder(home->File("b"));
