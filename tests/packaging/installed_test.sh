@@ -13,7 +13,9 @@ need ffmpeg ffprobe
 root=$work/root
 exe=$root/usr/bin/reelsmith
 [ -x "$exe" ] || { echo "FAIL: $exe missing: run packaging.deb first" >&2; exit 1; }
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/reelsmith-installed.XXXXXX")
+# An unprivileged user runs the programs on folders in here, so it lies in the system's /tmp,
+# which every user reaches: the test's own TMPDIR may be inside a private home folder.
+tmp=$(mktemp -d /tmp/reelsmith-installed.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 chmod 755 "$tmp"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$tmp/config" "$@"; }

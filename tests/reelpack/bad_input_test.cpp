@@ -1,7 +1,9 @@
 // Sources and targets that go wrong: a disk that fills up, a folder that cannot be written, a
 // source cut short, and an OpenDML source whose later parts lie past 4 GiB.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,16 +89,18 @@ TEST_F(BadInput, AFolderThatCannotBeWrittenIsACreateFailure) {
   REQUIRE_JUDGE("ffmpeg");
   ASSERT_TRUE(reelpack_test::MakeSource(F("src.avi"), 5, 0));
   ASSERT_EQ(::mkdir(F("locked").c_str(), 0555), 0);
-  // The program runs as somebody who may read the source and not write the folder (root may
-  // write any folder, so the child becomes nobody).
-  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-  ASSERT_EQ(::chmod(F("src.avi").c_str(), 0644), 0);
-  const auto nobody = [] {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+  // The program runs as somebody who may read the source and not write the folder. Root may
+  // write any folder, so a child of root keeps its identity but loses the capabilities that pass
+  // over file modes: the modes then hold for it as for any owner. (Becoming another user would
+  // not do: that user may not reach a build inside a private home folder.)
+  const auto ownerOnly = [] {
+    if (::geteuid() != 0) return;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+      if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) ::_exit(125);
   };
   const std::string before = ReadFile(F("src.avi"));
   std::string err;
-  EXPECT_EQ(RunPrepared({"src.avi", "locked/out.avi"}, dir.Path(), nobody, &err), 2) << err;
+  EXPECT_EQ(RunPrepared({"src.avi", "locked/out.avi"}, dir.Path(), ownerOnly, &err), 2) << err;
   EXPECT_NE(err.find("Unable to create locked/out.avi: Permission denied"), std::string::npos)
       << err;
   EXPECT_EQ(Names(F("locked")), std::vector<std::string>{});

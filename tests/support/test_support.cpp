@@ -34,6 +34,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string ScreenshotPath(const std::string& name) {
+  const std::filesystem::path folder =
+      std::filesystem::path(REELSMITH_BINARY_DIR) / "test-screenshots";
+  std::filesystem::create_directories(folder);
+  return (folder / name).string();
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;
@@ -55,11 +62,12 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out, std::stri
                const std::string& workdir, const std::vector<std::string>& env,
                std::source_location where) {
   // Output goes to temporary files so that large outputs cannot block the child.
-  char outName[] = "/tmp/reelsmith-out-XXXXXX";
-  char errName[] = "/tmp/reelsmith-err-XXXXXX";
-  int outFd = mkstemp(outName), errFd = mkstemp(errName);
-  unlink(outName);
-  unlink(errName);
+  std::string outName = std::filesystem::temp_directory_path().string() + "/reelsmith-out-XXXXXX";
+  std::string errName = std::filesystem::temp_directory_path().string() + "/reelsmith-err-XXXXXX";
+  int outFd = mkstemp(outName.data()), errFd = mkstemp(errName.data());
+  if (outFd < 0 || errFd < 0) throw std::runtime_error("mkstemp failed");
+  unlink(outName.c_str());
+  unlink(errName.c_str());
   // The child reports a failed exec through this pipe; a successful one closes it unwritten.
   int execFds[2];
   if (pipe2(execFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");

@@ -10,7 +10,8 @@
 
 namespace testing_support {
 
-// A fresh folder under the build tree, removed when the object goes.
+// A fresh folder in the temporary folder (under CTest the test's own, in the build tree),
+// removed when the object goes.
 class TempDir {
  public:
   TempDir();
@@ -25,6 +26,8 @@ class TempDir {
 };
 
 void WriteFile(const std::string& path, const std::string& bytes);
+// Where a test keeps a screenshot for people to look at: test-screenshots/NAME in the build tree.
+std::string ScreenshotPath(const std::string& name);
 std::string ReadFile(const std::string& path);
 
 // Runs a program with arguments (no shell); returns its exit status, or -1 when it did not exit.

@@ -327,13 +327,27 @@ TEST_F(AddWndTest, SettingsRoundTrip) {
 }
 
 TEST_F(AddWndTest, FolderThatIsGoneAndEmptyDriveChangeNothing) {
+  // The window starts in the current folder. Here that is inside the home folder, so that its
+  // drive is the home entry, not the first one ("/"), wherever the tests run.
+  struct Restore {
+    QByteArray home = qgetenv("HOME");
+    QString folder = QDir::currentPath();
+    ~Restore() {
+      qputenv("HOME", home);
+      QDir::setCurrent(folder);
+    }
+  } restore;
+  const std::string start = pics.File("start");
+  std::filesystem::create_directory(start);
+  qputenv("HOME", QByteArray::fromStdString(pics.Path()));
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(start)));
   Set("Drive", "");
   Set("Directory", pics.File("gone"));
   tool->Open();
   TAddWnd* w = tool->Window();
   ASSERT_TRUE(w);
-  EXPECT_EQ(w->DirectoryListbox->Directory(), QDir::currentPath());
-  EXPECT_EQ(w->DriveCombobox->currentIndex(), 0);
+  EXPECT_EQ(w->DirectoryListbox->Directory(), QString::fromStdString(start));
+  EXPECT_EQ(w->DriveCombobox->Drive(), QString::fromStdString(pics.Path()));
 }
 
 TEST_F(AddWndTest, HandWrittenMaskFiltersWhileTheListShowsTheFirstFilter) {

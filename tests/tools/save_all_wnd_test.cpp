@@ -82,7 +82,7 @@ TEST_F(SaveAllWindow, ControlsAndTheirTexts) {
     EXPECT_GT(top(order[i]), top(order[i - 1])) << order[i]->objectName().toStdString();
   EXPECT_EQ(top(w->SaveAllCancel), top(w->SaveAllBtn));
   EXPECT_GT(w->SaveAllDirBox->height(), w->SaveAllDrive->height() * 3);  // it takes the middle
-  w->grab().save("/tmp/save_all_wnd.png");
+  w->grab().save(QString::fromStdString(testing_support::ScreenshotPath("save_all_wnd.png")));
 }
 
 struct StoredCase {

@@ -156,7 +156,8 @@ TEST_F(MakeCommands, MakeButtonsShowTheirFormatsInTwoStates) {
   const QImage mono = window->DPanel->MakeButtons()[1]->icon().pixmap(24, 24).toImage();
   EXPECT_EQ(mono.pixelColor(5, 12), QColor(Qt::black));
   EXPECT_EQ(mono.pixelColor(18, 12), QColor(Qt::white));
-  window->DPanel->MRPanel1()->grab().save("/tmp/make_buttons.png");
+  window->DPanel->MRPanel1()->grab().save(
+      QString::fromStdString(testing_support::ScreenshotPath("make_buttons.png")));
 }
 
 TEST_F(MakeCommands, BadOutputFoldersAndAudioFilesAreReportedAndLeaveTheProjectAlone) {
