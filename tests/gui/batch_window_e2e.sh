@@ -38,30 +38,81 @@ probe() {
   ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=nb_read_frames,width,height -of csv=p=0 "$1"
 }
+# The builds that are caught mid-way (steps 1 and 4) start from the 600 names of list.lst. A
+# machine can be fast enough to end such a build before it is caught: it then runs again with
+# its list made twice as long by longer(), up to five builds, the last of 9600 frames; lines()
+# says how many frames a list makes.
+longer() {
+  cat "$1" "$1" >"$1.twice"
+  mv "$1.twice" "$1"
+}
+lines() {
+  wc -l <"$1" | tr -d ' '
+}
+max_builds=5
 
-# 1. The build with the display: the window appears while it runs.
-"$exe" "DIR=$work/pics" BITS=1 "$work/list.lst" "$work/out/shown.avi" 2>"$work/shown.log" &
-app_pid=$!
-wait_for "[ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ] || ! kill -0 $app_pid" 1000 0.01 ||
-  fail "no window within 10 s"
-wid=$(windows | head -n 1)
-[ -n "$wid" ] || fail "the build ended without showing a window: $(cat "$work/shown.log")"
-# Held still for the picture, so it shows the window as it is mid-build.
-sleep 0.2
-kill -STOP "$app_pid"
-capture building
-kill -CONT "$app_pid"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+# The window $wid is held still (SIGSTOP) while it is on the screen and drawn, for its picture
+# (building.png) and its geometry; then the build goes on. Drawn means it shows the desktop's
+# grey on the black root: its middle is bright. Until it is drawn, the build is let go and held
+# again. False when the build ended (or was ending, its window gone) before that; $mean is the
+# last middle's brightness.
+hold_for_picture() {
+  mean=""
+  tries=0
+  while [ "$tries" -lt 500 ]; do
+    tries=$((tries + 1))
+    kill -STOP "$app_pid" 2>/dev/null || return 1
+    geometry=$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null) || geometry=""
+    capture building
+    # Looked for after the picture: a window on the screen now was on it in the picture.
+    if [ -z "$geometry" ] || ! windows | grep -qxF "$wid"; then
+      kill -CONT "$app_pid" 2>/dev/null || true
+      return 1
+    fi
+    eval "$geometry"
+    mean=$(convert "$work/building.png" \
+      -crop "$((WIDTH / 2))x$((HEIGHT / 2))+$((X + WIDTH / 4))+$((Y + HEIGHT / 4))" \
+      -colorspace Gray -format '%[fx:int(mean*100)]' info:)
+    kill -CONT "$app_pid"
+    [ "$mean" -ge 50 ] && return 0
+    sleep 0.01
+  done
+  fail "the window's middle stayed dark ($mean%): nothing painted"
+}
+
+# 1. The build with the display: the window appears while it runs, drawn.
+cp "$work/list.lst" "$work/shown.lst"
+builds=0
+while :; do
+  builds=$((builds + 1))
+  shown_frames=$(lines "$work/shown.lst")
+  rm -f "$work/out/shown.avi"
+  "$exe" "DIR=$work/pics" BITS=1 "$work/shown.lst" "$work/out/shown.avi" 2>"$work/shown.log" &
+  app_pid=$!
+  wait_for "[ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ] || ! kill -0 $app_pid" 1000 0.01 ||
+    fail "no window within 10 s"
+  wid=$(windows | head -n 1)
+  held=""
+  [ -n "$wid" ] && hold_for_picture && held=yes
+  status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "status $status with the window: $(cat "$work/shown.log")"
+  [ -z "$held" ] || break
+  if [ -z "$wid" ]; then
+    last="no window seen"
+  elif [ -z "$mean" ]; then
+    last="it ended before it could be held"
+  else
+    last="the window's middle $mean% bright"
+  fi
+  [ "$builds" -lt "$max_builds" ] ||
+    fail "$builds builds, the last of $shown_frames frames, ended before their window was held on the screen drawn (the last: $last)"
+  longer "$work/shown.lst"
+done
 [ "$WIDTH" -ge 300 ] && [ "$HEIGHT" -ge 200 ] || fail "a window of $WIDTH x $HEIGHT"
-# The window is drawn in the desktop's grey on the black root: its middle is bright.
-mean=$(convert "$work/building.png" -crop "$((WIDTH / 2))x$((HEIGHT / 2))+$((X + WIDTH / 4))+$((Y + HEIGHT / 4))" \
-  -colorspace Gray -format '%[fx:int(mean*100)]' info:)
-[ "$mean" -ge 50 ] || fail "the window's middle is dark ($mean%): nothing painted"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "status $status with the window: $(cat "$work/shown.log")"
-[ "$(probe "$work/out/shown.avi")" = "640,480,600" ] || fail "shown.avi: $(probe "$work/out/shown.avi")"
+[ "$(probe "$work/out/shown.avi")" = "640,480,$shown_frames" ] ||
+  fail "shown.avi of $shown_frames: $(probe "$work/out/shown.avi")"
 [ -z "$(windows)" ] || fail "a window is left after the build"
 grep -qxF 'FPS=12' "$work/config/Reelsmith.ini" || fail "settings: $(cat "$work/config/Reelsmith.ini")"
 grep -qxF '[AVIListWnd]' "$work/config/Reelsmith.ini" || fail "the window's settings were not written"
@@ -103,19 +154,31 @@ status=0
 "$exe" --no-window "$work/bad.lst" "$work/out/bad.avi" 2>/dev/null || status=$?
 [ "$status" -eq 1 ] || fail "status $status for a list without images on the console"
 
-# 4. A stop signal during the build ends it as Cancel does: status 1, a valid shorter file.
-"$exe" "DIR=$work/pics" BITS=1 "$work/list.lst" "$work/out/stopped.avi" 2>"$work/stopped.log" &
-app_pid=$!
-wait_for "grep -q '^Adding #' '$work/stopped.log' || [ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ]" 1000 0.01 ||
-  fail "the build did not start"
-kill -TERM "$app_pid"
-status=0
-wait_for "! kill -0 $app_pid" 1000 0.01 || fail "the program did not stop"
-wait "$app_pid" || status=$?
-app_pid=""
+# 4. A stop signal during the build ends it as Cancel does: status 1, a valid shorter file. A
+# signal that came after the last frame (a complete file) says nothing: the build runs again.
+cp "$work/list.lst" "$work/stopped.lst"
+builds=0
+while :; do
+  builds=$((builds + 1))
+  stop_frames=$(lines "$work/stopped.lst")
+  rm -f "$work/out/stopped.avi"
+  "$exe" "DIR=$work/pics" BITS=1 "$work/stopped.lst" "$work/out/stopped.avi" 2>"$work/stopped.log" &
+  app_pid=$!
+  wait_for "grep -q '^Adding #' '$work/stopped.log' || [ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ] || ! kill -0 $app_pid" 1000 0.01 ||
+    fail "the build did not start"
+  kill -TERM "$app_pid" 2>/dev/null || true  # one that ended already wrote a complete file
+  status=0
+  wait_for "! kill -0 $app_pid" 1000 0.01 || fail "the program did not stop"
+  wait "$app_pid" || status=$?
+  app_pid=""
+  frames=$(probe "$work/out/stopped.avi" 2>/dev/null | cut -d, -f3) || frames=""
+  [ "$frames" = "$stop_frames" ] || break
+  [ "$builds" -lt "$max_builds" ] ||
+    fail "$builds builds, the last of $stop_frames frames, were all complete (the last with status $status): SIGTERM did not stop them"
+  longer "$work/stopped.lst"
+done
 [ "$status" -eq 1 ] || fail "status $status after SIGTERM"
-frames=$(probe "$work/out/stopped.avi" | cut -d, -f3)
-[ -n "$frames" ] && [ "$frames" -gt 0 ] && [ "$frames" -lt 600 ] ||
-  fail "stopped.avi: $(probe "$work/out/stopped.avi")"
+[ -n "$frames" ] && [ "$frames" -gt 0 ] && [ "$frames" -lt "$stop_frames" ] ||
+  fail "stopped.avi of $stop_frames: $(probe "$work/out/stopped.avi")"
 
 echo "batch window e2e: window seen mid-build, --no-window stays on the console, message box and statuses as on the console, SIGTERM finishes $frames frames"
