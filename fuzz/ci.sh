@@ -6,7 +6,11 @@ set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=${1:-20}
 build="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DREELSMITH_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cd "$root"
+. "$root/scripts/ccache.sh"
+# shellcheck disable=SC2086
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DREELSMITH_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  $compiler_launcher >/dev/null
 # Only the fuzzers: the window code has no fuzz target and would only cost time here.
 targets=$(for src in "$root"/fuzz/*_fuzz.cpp; do basename "$src" .cpp; done)
 # shellcheck disable=SC2086

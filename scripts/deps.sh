@@ -1,11 +1,18 @@
 #!/bin/sh
-# Installs the Debian packages Reelsmith needs, where they are missing.
-#   scripts/deps.sh run    what building and running need (scripts/run.sh)
-#   scripts/deps.sh test   that and the test tools (scripts/test.sh); the default
-# As root it installs them with apt-get; as any other user it prints the command to run as root
-# and fails.
+# The Debian packages of every step, declared here and nowhere else, and the outside programs the
+# tests call.
+#   scripts/deps.sh run       what building and running need (scripts/run.sh)
+#   scripts/deps.sh package   that, and making the Debian package (cpack -G DEB)
+#   scripts/deps.sh test      all of that and the test tools (scripts/test.sh); the default
+#   scripts/deps.sh fresh     what scripts/fresh_check.sh needs on the machine that runs it
+#   scripts/deps.sh list SET  prints the packages of SET on one line, installing nothing
+#   scripts/deps.sh judges    prints the programs the tests call, one per line
+# As root it installs what is missing with apt-get; as any other user it prints the command to
+# run as root and fails.
 set -eu
 
+# Compiler, CMake, the libraries the programs link, a font for the offscreen platform, zlib for the
+# PDF writer and rsvg-convert, which draws the icons at build time.
 RUN_PACKAGES="
   build-essential cmake pkg-config
   qt6-base-dev fonts-dejavu-core
@@ -13,26 +20,76 @@ RUN_PACKAGES="
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libimagequant-dev
   libxcb1-dev
+  zlib1g-dev
   librsvg2-bin
 "
-# xvfb-run needs xauth, which xvfb only recommends. The package checks use lintian, the desktop
-# and AppStream validators, man and groff; rsvg-convert draws the icons at build time.
+# cpack's Debian generator looks at every binary with file(1); dpkg-shlibdeps (dpkg-dev, part of
+# build-essential) works out the package's dependencies.
+PACKAGE_PACKAGES="
+  file
+"
+# GoogleTest; the judges (ffmpeg and ffprobe, djpeg and cjpeg, ImageMagick, Poppler's tools,
+# qpdf); a private X server and a user's hands (xvfb-run needs xauth, which xvfb only recommends;
+# openbox as a window manager, x11-utils for xwininfo); clang for the fuzz targets and the
+# sanitizer runtime; ccache to share compiled objects between the test builds; the package checks
+# (lintian, the desktop and AppStream validators, man and groff, the MIME database; util-linux for
+# unshare and setpriv).
 TEST_PACKAGES="
   libgtest-dev
   ffmpeg libjpeg-turbo-progs
   xvfb xauth xdotool xclip imagemagick poppler-utils openbox x11-utils qpdf
   clang libclang-rt-14-dev clang-format
-  lintian desktop-file-utils appstream man-db groff-base shared-mime-info file util-linux
+  ccache
+  lintian desktop-file-utils appstream man-db groff-base shared-mime-info util-linux
+"
+# scripts/fresh_check.sh: a minimal Debian root made with debootstrap, the checkout copied in.
+FRESH_PACKAGES="
+  debootstrap git tar
 "
 
+# The programs the tests and the checks of a test run call from outside, with the package of
+# TEST_PACKAGES (or RUN_PACKAGES) each comes from. scripts/fresh_check.sh looks for every one in
+# a fresh root that has only the test set installed.
+JUDGES="
+  ffmpeg:ffmpeg ffprobe:ffmpeg
+  djpeg:libjpeg-turbo-progs cjpeg:libjpeg-turbo-progs
+  convert:imagemagick identify:imagemagick compare:imagemagick import:imagemagick
+  display:imagemagick
+  pdfinfo:poppler-utils pdftoppm:poppler-utils pdfimages:poppler-utils qpdf:qpdf
+  Xvfb:xvfb xvfb-run:xvfb xauth:xauth xdotool:xdotool xclip:xclip xwininfo:x11-utils
+  openbox:openbox
+  clang:clang clang++:clang clang-format:clang-format ccache:ccache
+  cpack:cmake dpkg-deb:dpkg lintian:lintian desktop-file-validate:desktop-file-utils
+  appstreamcli:appstream man:man-db groff:groff-base update-mime-database:shared-mime-info
+  file:file unshare:util-linux setpriv:util-linux sha256sum:coreutils
+"
+
+set_packages() {
+  case "$1" in
+    run) packages=$RUN_PACKAGES ;;
+    package) packages="$RUN_PACKAGES $PACKAGE_PACKAGES" ;;
+    test) packages="$RUN_PACKAGES $PACKAGE_PACKAGES $TEST_PACKAGES" ;;
+    fresh) packages=$FRESH_PACKAGES ;;
+    *)
+      echo "usage: $0 [run|package|test|fresh] | list SET | judges" >&2
+      exit 2
+      ;;
+  esac
+}
+
 case "${1:-test}" in
-  run) packages=$RUN_PACKAGES ;;
-  test) packages="$RUN_PACKAGES $TEST_PACKAGES" ;;
-  *)
-    echo "usage: $0 [run|test]" >&2
-    exit 2
+  list)
+    set_packages "${2:-test}"
+    # shellcheck disable=SC2086
+    echo $packages
+    exit 0
+    ;;
+  judges)
+    for j in $JUDGES; do echo "${j%%:*}"; done
+    exit 0
     ;;
 esac
+set_packages "${1:-test}"
 
 missing=""
 for p in $packages; do
