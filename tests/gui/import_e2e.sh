@@ -31,7 +31,8 @@ wait_for "test -s '$work/out.lst'" 50 || fail "the list was not saved"
 lines=$(tr -d '\r' <"$work/out.lst")
 [ "$(printf '%s\n' "$lines" | wc -l)" -eq 6 ] || fail "saved list: $lines"
 i=0
-for name in $lines; do
+# One name a line: the work folder's path may hold spaces.
+while IFS= read -r name; do
   i=$((i + 1))
   case "$name" in
     "$work/tmp/"*/000000t$i.BMP) ;;
@@ -41,7 +42,9 @@ for name in $lines; do
   [ "$(head -c 2 "$name")" = BM ] || fail "$name is not a bitmap"
   # 64 x 48 pixels at 24 or 32 bits, after the headers.
   [ "$(wc -c <"$name")" -ge $((54 + 64 * 48 * 3)) ] || fail "$name is too small for a frame"
-done
+done <<EOF
+$lines
+EOF
 first=$(printf '%s\n' "$lines" | head -n 1)
 
 # Leave through the menu; asked about the temporary images, discard them.
