@@ -80,15 +80,22 @@ hold_for_picture() {
   fail "the window's middle stayed dark ($mean%): nothing painted"
 }
 
+# Starts the build of $work/NAME.lst into $work/out/NAME.avi, its standard error in
+# $work/NAME.log ($app_pid); $frames_of_list is the frames it makes.
+start_build() {
+  frames_of_list=$(lines "$work/$1.lst")
+  rm -f "$work/out/$1.avi"
+  "$exe" "DIR=$work/pics" BITS=1 "$work/$1.lst" "$work/out/$1.avi" 2>"$work/$1.log" &
+  app_pid=$!
+}
+
 # 1. The build with the display: the window appears while it runs, drawn.
 cp "$work/list.lst" "$work/shown.lst"
 builds=0
 while :; do
   builds=$((builds + 1))
-  shown_frames=$(lines "$work/shown.lst")
-  rm -f "$work/out/shown.avi"
-  "$exe" "DIR=$work/pics" BITS=1 "$work/shown.lst" "$work/out/shown.avi" 2>"$work/shown.log" &
-  app_pid=$!
+  start_build shown
+  shown_frames=$frames_of_list
   wait_for "[ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ] || ! kill -0 $app_pid" 1000 0.01 ||
     fail "no window within 10 s"
   wid=$(windows | head -n 1)
@@ -160,10 +167,8 @@ cp "$work/list.lst" "$work/stopped.lst"
 builds=0
 while :; do
   builds=$((builds + 1))
-  stop_frames=$(lines "$work/stopped.lst")
-  rm -f "$work/out/stopped.avi"
-  "$exe" "DIR=$work/pics" BITS=1 "$work/stopped.lst" "$work/out/stopped.avi" 2>"$work/stopped.log" &
-  app_pid=$!
+  start_build stopped
+  stop_frames=$frames_of_list
   wait_for "grep -q '^Adding #' '$work/stopped.log' || [ -n \"\$(xdotool search --onlyvisible --name '^Reelsmith\$' 2>/dev/null)\" ] || ! kill -0 $app_pid" 1000 0.01 ||
     fail "the build did not start"
   kill -TERM "$app_pid" 2>/dev/null || true  # one that ended already wrote a complete file
