@@ -9,7 +9,8 @@
 #   3. as root, the README's Installing block exactly as written, the installed program's --help
 #      and a batch build, then the package removed.
 #   scripts/fresh_check.sh         the three stages
-#   scripts/fresh_check.sh --full  then the whole README test command in the root, as root
+#   scripts/fresh_check.sh --full  then the README's run command as the user, and the whole
+#                                  README test command in the root, as root
 # Needs root. Caches live in $REELSMITH_CACHE (default /var/cache/reelsmith-ci): the debootstrap
 # base as a tarball (made again each month), apt's downloaded packages and the root's ccache, the
 # last two keyed by the package sets. A step that fails ends the check with status 1.

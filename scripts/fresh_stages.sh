@@ -89,9 +89,15 @@ apt remove -y reelsmith </dev/null >/tmp/remove.log 2>&1 || { cat /tmp/remove.lo
 [ ! -e /usr/bin/reelsmith ] || die "apt remove left /usr/bin/reelsmith"
 
 if [ "$full" = yes ]; then
-  step "4. the README's test command, as root"
+  step "4. the README's run command, as the unprivileged user"
+  as_dev "$run_line" >/tmp/user-run.log 2>&1 ||
+    { tail -n 40 /tmp/user-run.log >&2; die "the run command as the user"; }
+  head -c 4 /home/dev/reelsmith/examples/demo.avi | grep -q RIFF ||
+    die "the user's examples/demo.avi was not written"
+  step "5. the README's test command, as root"
   test_line=$(block "" | sed -n 2p)
   export REELSMITH_REQUIRE_JUDGES=1
   readme_line "$test_line"
+  sed -n '/tests passed/,$p' "$log" | grep -v '^[a-z_]* *= ' >&2
 fi
 step "done"
