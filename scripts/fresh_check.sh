@@ -150,8 +150,9 @@ chroot "$fresh" chown -R dev:dev /home/dev/reelsmith
 mkdir -p "$fresh/var/cache/reelsmith"
 
 # The stages run in a private mount namespace where there is one, so that nothing stays mounted.
-inside="mount -t proc proc '$fresh/proc' && mount --rbind /dev '$fresh/dev' &&
-  mount --rbind /sys '$fresh/sys' &&
+inside="mount -t proc proc '$fresh/proc' &&
+  mount --rbind /dev '$fresh/dev' && mount --make-rslave '$fresh/dev' &&
+  mount --rbind /sys '$fresh/sys' && mount --make-rslave '$fresh/sys' &&
   mount --bind '$apt_cache' '$fresh/var/cache/apt/archives' &&
   mount --bind '$ccache_dir' '$fresh/var/cache/reelsmith' &&
   chroot '$fresh' /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
