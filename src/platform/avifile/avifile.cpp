@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/avifile/avi_read_file.h"
-#include "platform/avifile/avi_writer.h"
+#include "platform/avifile/riff_writer.h"
 
 namespace platform {
 namespace {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/avifile/avi_writer.h"
+#include "platform/avifile/riff_writer.h"
 
 namespace platform::riff {
 namespace {

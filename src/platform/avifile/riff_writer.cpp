@@ -1,4 +1,4 @@
-#include "platform/avifile/avi_writer.h"
+#include "platform/avifile/riff_writer.h"
 
 #include <algorithm>
 #include <climits>
