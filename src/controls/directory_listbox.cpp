@@ -70,6 +70,12 @@ TMRDirectoryListbox::TMRDirectoryListbox(QWidget* parent)
       tree_(new TFolderTreeModel(files_, this)) {
   files_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);  // hidden folders stay hidden
   files_->setReadOnly(true);
+  // A folder's listing can arrive after one of its subfolders was shown (made just before, say):
+  // the tree then drops that row for a while and moves the current row to a neighbour. That is no
+  // choice of the user's. Connected before the view and its selection model, so the flag is up
+  // when they move the current row.
+  connect(tree_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { removing_ = true; });
+  connect(tree_, &QAbstractItemModel::rowsRemoved, this, [this] { RowsRemoved(); });
   setModel(tree_);
   for (int column = 1; column < files_->columnCount(); ++column) hideColumn(column);
   setHeaderHidden(true);
@@ -156,8 +162,24 @@ void TMRDirectoryListbox::showEvent(QShowEvent* event) {
   if (currentIndex().isValid()) scrollTo(currentIndex());
 }
 
+void TMRDirectoryListbox::RowsRemoved() {
+  removing_ = false;
+  if (directory_.isEmpty()) return;
+  if (!QFileInfo(directory_).isDir()) {
+    // The folder itself went: the tree's new current row is where the list goes.
+    if (currentIndex().isValid())
+      SetCurrent(Clean(files_->filePath(tree_->mapToSource(currentIndex()))));
+    return;
+  }
+  // Still there: shown again once the tree has settled.
+  QTimer::singleShot(0, this, [this] {
+    if (directory_.isEmpty() || !QFileInfo(directory_).isDir()) return;
+    if (Clean(files_->filePath(tree_->mapToSource(currentIndex()))) != directory_) Show(directory_);
+  });
+}
+
 void TMRDirectoryListbox::Chosen(const QModelIndex& current) {
-  if (showing_ || !current.isValid()) return;
+  if (showing_ || removing_ || !current.isValid()) return;
   revealing_ = false;  // the user's own choice stays where the user put it
   SetCurrent(Clean(files_->filePath(tree_->mapToSource(current))));
 }

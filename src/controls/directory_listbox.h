@@ -55,6 +55,7 @@ class TMRDirectoryListbox : public QTreeView {
   void Show(const QString& directory);
   void Chosen(const QModelIndex& current);
   void SetCurrent(const QString& directory);
+  void RowsRemoved();
   void Reveal();
 
   TControlHooks* hooks_;
@@ -65,6 +66,7 @@ class TMRDirectoryListbox : public QTreeView {
   TMRFileListBox* fileList_ = nullptr;
   TMRDriveCombobox* combo_ = nullptr;
   bool showing_ = false;    // the program, not the user, moves the selection
+  bool removing_ = false;   // the tree drops rows; the current row it moves is not a choice
   bool revealing_ = false;  // the chosen folder is kept in view while the tree is read
   bool revealQueued_ = false;
 };

@@ -12,11 +12,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/file_controls.h"
@@ -428,6 +430,29 @@ TEST_F(LinkedControlsTest, DriveMovesFoldersWhichMoveFiles) {
   EXPECT_EQ(drives.Drive(), Q(home->Path()));
   EXPECT_EQ(folders.Directory(), Q(home->Path()));
   EXPECT_EQ(list.Directory(), Q(home->Path()));
+}
+
+TEST_F(LinkedControlsTest, AFolderMadeAfterTheTreeReadItsParentStaysChosen) {
+  // A tree that shows a folder reads its parent on a thread of its own. A folder made beside it
+  // after that read, then shown, is dropped from the tree when the read's result comes in, and
+  // the tree moves its current row to a neighbour: the folder chosen, and the file list with it,
+  // must stay put.
+  MakeFolder(home->File("start"));
+  for (int i = 0; i < 3; ++i) {
+    TMRDirectoryListbox folders;
+    TMRFileListBox list;
+    folders.SetFileList(&list);
+    folders.show();
+    folders.SetDirectory(Q(home->File("start")));
+    // The read is done meanwhile; its result waits for the event loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string made = home->File("made" + std::to_string(i));
+    MakeFolder(made);
+    folders.SetDirectory(Q(made));
+    QTest::qWait(300);  // the result comes in
+    EXPECT_EQ(folders.Directory(), Q(made));
+    EXPECT_EQ(list.Directory(), Q(made));
+  }
 }
 
 TEST_F(LinkedControlsTest, ALongHomeFolderDoesNotWidenTheDriveBox) {
