@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "app/batch_build.h"
 #include "app/batch_signals.h"
@@ -41,8 +42,11 @@ Keyword KeywordOf(const std::string& arg) {
   return Keyword::None;
 }
 
+// NAME=VALUE. A "=" after a folder part belongs to a file name: "./a=b.lst" is how a name
+// holding "=" is given, as options may stand anywhere.
 bool IsOption(const std::string& arg) {
-  return arg.find('=') != std::string::npos;
+  const size_t eq = arg.find('=');
+  return eq != std::string::npos && arg.find('/') > eq;
 }
 
 // An option's name, upper-cased: the part before its "=".
@@ -50,9 +54,16 @@ std::string OptionName(const std::string& option) {
   return UpperCase(option.substr(0, option.find('=')));
 }
 
-// Neither a keyword nor an option: a parameter the user meant as a file name.
+// Neither a keyword nor an option: a parameter the user meant as a file name. "--" alone has
+// always been ignored.
 bool MeantAsName(const std::string& arg) {
-  return KeywordOf(arg) == Keyword::None && !IsOption(arg);
+  return KeywordOf(arg) == Keyword::None && !IsOption(arg) && arg != "--";
+}
+
+std::string QuotedList(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
+  return text;
 }
 
 bool HasDirOption(const std::vector<std::string>& args) {
@@ -67,11 +78,19 @@ bool IsKeywordOrOption(const std::string& arg) {
 }
 
 void TakeTargetNames(const std::vector<std::string>& args, TBatchRun& run) {
-  if (args.size() < 2) return;
-  const std::string& list = args[args.size() - 2];
-  const std::string& avi = args.back();
+  // Options and keywords count wherever they stand; the names are what is left.
+  std::vector<std::string> names;
+  std::copy_if(args.begin(), args.end(), std::back_inserter(names), MeantAsName);
+  if (names.size() > 2) {
+    run.Refusal = "More than two file names: " + QuotedList(names) +
+                  ".\nGive the list file and the AVI file to write; keywords and options may "
+                  "stand anywhere.";
+    return;
+  }
+  if (names.size() < 2) return;
+  const std::string& list = names[0];
+  const std::string& avi = names[1];
   if (!platform::FileExists(list)) {
-    if (!MeantAsName(list) || !MeantAsName(avi)) return;
     run.Refusal = list + " does not exist.";
     if (HasDirOption(args) && !list.starts_with('/'))
       run.Refusal +=

@@ -16,8 +16,8 @@ namespace app {
 struct TBatchRun {
   std::string ListFile;  // set only when it names an existing file
   std::string AviName;
-  // Why the last two parameters, meant as names, cannot be built; "" when they can or when they
-  // are no names (a keyword or an option among them).
+  // Why the names cannot be built (one that does not exist, more than two); "" when they can or
+  // when there are fewer than two.
   std::string Refusal;
   engine::TBuildSettings Settings;
   bool AutoPlay = true;
@@ -40,11 +40,12 @@ struct TBatchActions {
 // loses everything from its first dot on and gets ".AVI". Folder names are never cut.
 std::string FixAviName(const std::string& name);
 
-// A parameter the option scan acts on: a keyword or an option with "=".
+// A parameter the option scan acts on: a keyword or an option with "=" (no "/" before it).
 bool IsKeywordOrOption(const std::string& arg);
 
-// Step 1: the last two parameters as list file and AVI name. The list file is looked for in the
-// current folder, before any DIR= option changes it.
+// Step 1: the list file and the AVI name are the two parameters that are neither keyword nor
+// option, wherever those stand; a third is refused. The list file is looked for in the current
+// folder, before any DIR= option changes it.
 void TakeTargetNames(const std::vector<std::string>& args, TBatchRun& run);
 
 // The batch copy as the main window leaves it after loading the settings file and preparing a
@@ -64,8 +65,8 @@ TBatchRun PrepareBatchRun(const std::vector<std::string>& args, const platform::
 enum BatchStatus { kBatchOk = 0, kBatchFailed = 1, kBatchWriteError = 2 };
 
 // "--no-window" (in any case, anywhere on the command line) keeps a batch run on the console even
-// when a display exists. It is taken out before the other parameters are read, so the last two
-// are the names wherever it stands.
+// when a display exists. It is taken out before the other parameters are read, so it is never
+// taken for a name.
 struct TBatchArgs {
   std::vector<std::string> Args;
   bool NoWindow = false;

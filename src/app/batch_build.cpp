@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "app/progress_line.h"
 
@@ -113,6 +116,15 @@ struct ConsoleProgress {
   }
 };
 
+// Only after a build that wrote frames: an older file of that name is none of its business.
+void ShowFinishedFileSize(const std::string& aviName, platform::StatusText& label) {
+  if (label.Caption().empty()) return;
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(aviName, error);
+  if (error) return;
+  label.SetCaption("File Size: " + std::to_string(bytes / 1000) + "KB");
+}
+
 }  // namespace
 
 namespace {
@@ -148,6 +160,7 @@ bool RunBatchBuildIn(TBatchRun& run, const TBatchBuildPlace& place) {
       place.Progress.BuildGauge};
   engine::BuildFromTextList(run.AviName, run.ListFile, controls, run.Settings, place.Image,
                             place.Session);
+  if (place.FinishedFileSize) ShowFinishedFileSize(run.AviName, controls.FileSizeLabel);
   place.Progress.BuildGauge.Hide();
   const bool finished = !place.Session.BuildCancelled;
   if (finished && run.AutoPlay && platform::DisplayAvailable()) {
@@ -169,7 +182,7 @@ bool RunBatchBuild(TBatchRun& run, TBatchState& state, const std::atomic<bool>& 
     image::TDIBObject dib(state.Images());
     finished = RunBatchBuildIn(
         run, {console, line ? line->Controls() : progress.Controls(), dib, state.Build,
-              state.JPEG.JPEGDecodeSettings, nullptr, line ? &*line : nullptr});
+              state.JPEG.JPEGDecodeSettings, nullptr, line ? &*line : nullptr, true});
   }
   state.TempFiles.DeleteTempFiles();
   return finished;

@@ -45,6 +45,10 @@ struct TBatchBuildPlace {
   // The terminal's progress line, when the controls feed one: lines of the build's own start
   // below it.
   TProgressLine* Line = nullptr;
+  // The console's last "File Size" is the finished file's, read from the file system: the
+  // label counts sample bytes only, and the file's headers and indexes come after the last
+  // frame. The window's label keeps the count.
+  bool FinishedFileSize = false;
 };
 
 // Builds run.AviName from run.ListFile there, then starts the player when auto-play is on and

@@ -64,6 +64,8 @@ void TProgressLine::Label::SetCaption(const std::string& text) {
 
 void TProgressLine::Gauge::Hide() {
   visible_ = false;
+  // The build is over: a size that came after the last frame (the finished file's) is shown.
+  if (line_.fileSize_ != line_.drawnSize_) line_.Draw();
   line_.Break();
 }
 
@@ -142,6 +144,7 @@ void TProgressLine::Draw() {
   if (line.size() < drawn_) std::fprintf(err_, "%*s", static_cast<int>(drawn_ - line.size()), "");
   std::fflush(err_);
   drawn_ = std::max(line.size(), drawn_);
+  drawnSize_ = fileSize_;
 }
 
 void TProgressLine::Break() {

@@ -69,6 +69,7 @@ class TProgressLine {
   int columns_;
   int frame_ = 0;  // frames written so far
   std::string fileSize_;
+  std::string drawnSize_;  // the size the line on screen was drawn with
   std::chrono::steady_clock::time_point start_;
   size_t drawn_ = 0;  // length of the line on screen; 0 when none is open
   Label fileName_{*this, Role::FileName}, buildNumber_{*this, Role::BuildNumber},

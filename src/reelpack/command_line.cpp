@@ -73,7 +73,9 @@ std::string UsageText() {
   return "Usage: reelpack [COMPRESSOR=CODE] [QUALITY=N] [AUDIO=FILE] [INTERLEAVE=N] SOURCE.AVI "
          "TARGET.AVI\n"
          "       reelpack [FILE.AVI]   (the window, with the file selected)\n"
-         "Saves a new AVI from SOURCE.AVI with the video recompressed.\n"
+         "Saves a new AVI from SOURCE.AVI with the video recompressed. Options may stand\n"
+         "anywhere, also after the names; a file name holding \"=\" is given with its\n"
+         "folder (./a=b.avi).\n"
          "  COMPRESSOR=CODE  four-character code of the video compressor (default MSVC;\n"
          "                   DIB saves full uncompressed frames)\n"
          "  QUALITY=N        compressor quality 0..10000 (default 10000)\n"
@@ -97,50 +99,77 @@ bool StartsWindow(const std::vector<std::string>& args) {
   return ext == ".AVI" && std::filesystem::is_regular_file(name, error);
 }
 
+namespace {
+
+// NAME=VALUE. A "=" after a folder part belongs to a file name: "./a=b.avi" is how a name
+// holding "=" is given, as options may stand anywhere.
+bool IsOption(const std::string& arg) {
+  const size_t eq = arg.find('=');
+  return eq != std::string::npos && arg.find('/') > eq;
+}
+
+bool ApplyOption(const std::string& a, TCommandLine* line, std::string* error) {
+  const size_t eq = a.find('=');
+  const std::string name = Upper(a.substr(0, eq));
+  const std::string value = a.substr(eq + 1);
+  if (name == "COMPRESSOR") {
+    if (value.empty() || value.size() > 4) {
+      *error = "COMPRESSOR needs a code of one to four characters.";
+      return false;
+    }
+    line->compressor = value;
+  } else if (name == "QUALITY") {
+    if (!ReadNumber(value, 0, 10000, &line->quality)) {
+      *error = "QUALITY needs a number from 0 to 10000.";
+      return false;
+    }
+  } else if (name == "AUDIO") {
+    if (value.empty()) {
+      *error = "AUDIO needs a file name.";
+      return false;
+    }
+    line->audio = value;
+  } else if (name == "INTERLEAVE") {
+    if (!ReadNumber(value, 0, 1'000'000, &line->interleave)) {
+      *error = "INTERLEAVE needs a number of frames (0 for none).";
+      return false;
+    }
+  } else {
+    *error = "Unknown parameter " + a + ".";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine* line,
                       std::string* error) {
   if (args.size() < 2) {
     *error = "Name the source and the target AVI.";
     return false;
   }
-  for (size_t i = 0; i + 2 < args.size(); ++i) {
-    const std::string& a = args[i];
-    const size_t eq = a.find('=');
-    const std::string name = eq == std::string::npos ? Upper(a) : Upper(a.substr(0, eq));
-    const std::string value = eq == std::string::npos ? std::string() : a.substr(eq + 1);
-    if (eq == std::string::npos) {
-      *error = "Unknown parameter " + a + ".";
-      return false;
-    }
-    if (name == "COMPRESSOR") {
-      if (value.empty() || value.size() > 4) {
-        *error = "COMPRESSOR needs a code of one to four characters.";
-        return false;
-      }
-      line->compressor = value;
-    } else if (name == "QUALITY") {
-      if (!ReadNumber(value, 0, 10000, &line->quality)) {
-        *error = "QUALITY needs a number from 0 to 10000.";
-        return false;
-      }
-    } else if (name == "AUDIO") {
-      if (value.empty()) {
-        *error = "AUDIO needs a file name.";
-        return false;
-      }
-      line->audio = value;
-    } else if (name == "INTERLEAVE") {
-      if (!ReadNumber(value, 0, 1'000'000, &line->interleave)) {
-        *error = "INTERLEAVE needs a number of frames (0 for none).";
-        return false;
-      }
-    } else {
-      *error = "Unknown parameter " + a + ".";
+  // Options count wherever they stand; the names are what is left.
+  std::vector<std::string> names;
+  for (const std::string& a : args) {
+    if (!IsOption(a)) {
+      names.push_back(a);
+    } else if (!ApplyOption(a, line, error)) {
       return false;
     }
   }
-  line->source = args[args.size() - 2];
-  line->target = args[args.size() - 1];
+  if (names.size() < 2) {
+    *error = "Name the source and the target AVI.";
+    return false;
+  }
+  if (names.size() > 2) {
+    *error = "More than two file names:";
+    for (size_t k = 0; k < names.size(); ++k) *error += (k ? ", \"" : " \"") + names[k] + "\"";
+    *error += ". Name only the source and the target AVI.";
+    return false;
+  }
+  line->source = names[0];
+  line->target = names[1];
   return true;
 }
 

@@ -30,8 +30,8 @@ struct TCommandLine {
 // (what a file manager passes).
 bool StartsWindow(const std::vector<std::string>& args);
 
-// Reads the parameters (options before the two names, option names in any case); false with
-// a message in *error when they are not usable.
+// Reads the parameters (options anywhere, option names in any case; the two other parameters are
+// the source and the target); false with a message in *error when they are not usable.
 bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine* line, std::string* error);
 
 // Runs the course without a window: messages and progress to err, the size report line to out.

@@ -73,8 +73,19 @@ TEST_F(BatchBuild, FailuresGiveStatusOneAndTheirMessages) {
   EXPECT_NE(err.find("Unable to locate any image file that exits."), std::string::npos) << err;
 }
 
-// Last two parameters meant as names that cannot be built: a message, status 1 and no file. When
-// they are not both names (a keyword or an option among them) the run stays a silent success.
+// Options after the names are options: the file has their depth and compressor.
+TEST_F(BatchBuild, OptionsAfterTheNamesStillCount) {
+  REQUIRE_JUDGE("ffprobe");
+  std::string list = List({Image("a.bmp", 0xff0000), Image("b.bmp", 0x0000ff)});
+  std::string err;
+  ASSERT_EQ(Run({list, dir.File("out"), "BITS=8"}, &err), 0) << err;
+  EXPECT_EQ(Probe(dir.File("out.AVI"), "v:0", "pix_fmt,nb_frames"), "pal8\n2");
+  ASSERT_EQ(Run({list, "COMPRESSOR=MJPG", dir.File("mj")}, &err), 0) << err;
+  EXPECT_EQ(Probe(dir.File("mj.AVI"), "v:0", "codec_name"), "mjpeg");
+}
+
+// Names that cannot be built, or more than two: a message, status 1 and no file. Fewer than two
+// names (keywords and options aside) leave the run a silent success.
 TEST_F(BatchBuild, NamesThatCannotBeBuiltAreRefusedWithStatusOne) {
   std::string list = List({Image("a.bmp", 0xff0000)});
   std::filesystem::create_directory(dir.File("out"));
@@ -103,6 +114,11 @@ TEST_F(BatchBuild, NamesThatCannotBeBuiltAreRefusedWithStatusOne) {
       {{list, "."},
        1,
        "No AVI file name in \".\": the last parameter names the AVI file to write.\n"},
+      {{list, "x", "n", "BITS=4"},
+       1,
+       "More than two file names: \"" + list +
+           "\", \"x\", \"n\".\nGive the list file and the AVI file to write; keywords and "
+           "options may stand anywhere.\n"},
       {{"none.lst", "QUALITY=5"}, 0, ""},
       {{"BITS=4", "none.avi"}, 0, ""},
       {{"none.lst"}, 0, ""},

@@ -164,3 +164,42 @@ TEST(BatchRun, DefaultsWithoutSettingsFileAndMissingListOrDir) {
   EXPECT_FALSE(run.HaveNames());
   EXPECT_EQ(run.Refusal, "");
 }
+
+// Keywords and options count wherever they stand; the two other parameters are the names.
+TEST(BatchRun, TheNamesAreTheParametersThatAreNeitherKeywordNorOption) {
+  KeepCwd keep;
+  TempDir dir;
+  std::filesystem::current_path(dir.Path());
+  WriteFile("l.lst", "");
+  WriteFile("a=b.lst", "");
+  platform::Profile none(dir.File("none.ini"));
+  const struct {
+    std::vector<std::string> args;
+    const char* list;  // "" when nothing is built
+    const char* avi;
+    int bits;
+    const char* refusal;
+  } cases[] = {
+      {{"l.lst", "out", "BITS=4"}, "l.lst", "out.AVI", 4, ""},
+      {{"l.lst", "bits=1", "out", "HELP"}, "l.lst", "out.AVI", 1, ""},
+      {{"--", "l.lst", "out"}, "l.lst", "out.AVI", 24, ""},
+      {{"./a=b.lst", "./c=d"}, "./a=b.lst", "./c=d.AVI", 24, ""},
+      {{"a=b.lst", "out"}, "", "", 16, ""},  // an option named "a", and one name
+      {{"l.lst", "BITS=4"}, "", "", 4, ""},
+      {{"l.lst", "x", "out"},
+       "",
+       "",
+       16,
+       "More than two file names: \"l.lst\", \"x\", \"out\".\nGive the list file and the AVI file "
+       "to write; keywords and options may stand anywhere."},
+      {{"out", "none.lst", "BITS=4"}, "", "", 4, "out does not exist."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const TBatchRun run = app::PrepareBatchRun(c.args, none, {});
+    EXPECT_EQ(run.ListFile, c.list);
+    EXPECT_EQ(run.AviName, c.avi);
+    EXPECT_EQ(run.Settings.BitsPerPixel, c.bits);
+    EXPECT_EQ(run.Refusal, c.refusal);
+  }
+}

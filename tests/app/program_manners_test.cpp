@@ -226,7 +226,8 @@ TEST(ProgressLine, ALongNameGivesWayOnANarrowTerminal) {
   std::vector<std::string> drawn;
   for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1))
     drawn.push_back(text.substr(at + 1, text.find_first_of("\r\n", at + 1) - at - 1));
-  ASSERT_EQ(drawn.size(), 2u) << text;
+  // Two frames, and the last once more with the size that came after it.
+  ASSERT_EQ(drawn.size(), 3u) << text;
   for (const std::string& line : drawn) {
     EXPECT_LE(line.size(), 49u) << line;  // never wraps
     EXPECT_TRUE(line.starts_with("Frame ")) << line;
@@ -296,4 +297,26 @@ TEST(ProgressLine, TheBuildsOwnNoteStartsOnALineOfItsOwn) {
   EXPECT_EQ(text[note - 1], '\n') << text;
   EXPECT_LT(text.find("\rFrame 1 of 3"), note) << text;
   EXPECT_NE(text.find("\rFrame 3 of 3 100%  p1.bmp", note), std::string::npos) << text;
+}
+
+// The last line of a console build shows the finished file's size, headers and indexes included,
+// on a terminal (the progress line drawn once more) and into a pipe alike.
+TEST(ProgressLine, TheLastLineShowsTheFinishedFilesSize) {
+  TempDir dir;
+  const std::string list = MakeList(dir, 4);
+  int status = -1;
+  const std::string terminal = OnATerminal(dir, {"--no-window", list, "tty"}, &status);
+  ASSERT_EQ(status, 0) << terminal;
+  std::string piped;
+  ASSERT_EQ(RunProgram({REELSMITH_EXE, list, "pipe"}, nullptr, &piped, dir.Path(), Quiet(dir)), 0)
+      << piped;
+  auto shown = [&](const char* name) {
+    return "File Size: " + std::to_string(std::filesystem::file_size(dir.File(name)) / 1000) + "KB";
+  };
+  // The terminal turns "\n" into "\r\n".
+  ASSERT_TRUE(terminal.ends_with("\r\n")) << terminal;
+  const std::string last = terminal.substr(terminal.rfind('\r', terminal.size() - 3) + 1);
+  EXPECT_TRUE(last.starts_with("Frame 4 of 4 100%")) << last;
+  EXPECT_TRUE(last.ends_with("  " + shown("tty.AVI") + "\r\n")) << last;
+  EXPECT_TRUE(piped.ends_with("\n" + shown("pipe.AVI") + "\n")) << piped;
 }

@@ -200,6 +200,11 @@ TEST_F(Reelpack, ExitStatusesAndMessages) {
       {{"COMPRESSOR=QQQQ", "src.avi", "out.avi"}, 1, "QQQQ is not installed"},
       {{"QUALITY=10001", "src.avi", "out.avi"}, 1, "QUALITY"},
       {{"SPEED=3", "src.avi", "out.avi"}, 1, "Unknown parameter SPEED=3"},
+      {{"src.avi", "out.avi", "QUALITY=10001"}, 1, "QUALITY"},
+      {{"src.avi", "junk", "out.avi"},
+       1,
+       "More than two file names: \"src.avi\", \"junk\", \"out.avi\". Name only the source "
+       "and the target AVI."},
       {{"gone.avi"}, 1, "Usage: reelpack"},
       {{"notes.txt"}, 1, "Usage: reelpack"},
       {{"-x.avi"}, 1, "Usage: reelpack"},
@@ -218,6 +223,52 @@ TEST_F(Reelpack, ExitStatusesAndMessages) {
   std::string out;
   EXPECT_EQ(Run({"--help"}, &out), 0);
   EXPECT_EQ(out, reelpack::UsageText());
+}
+
+// Options count before, between and after the names; a "=" behind a folder part is a name's.
+TEST(ParseCommandLine, OptionsAnywhereAndTheTwoOtherParametersAreTheNames) {
+  const struct {
+    std::vector<std::string> args;
+    std::string source, target, compressor;
+    int quality;
+  } cases[] = {
+      {{"COMPRESSOR=MJPG", "in.avi", "out.avi"}, "in.avi", "out.avi", "MJPG", 10000},
+      {{"in.avi", "out.avi", "compressor=MJPG"}, "in.avi", "out.avi", "MJPG", 10000},
+      {{"in.avi", "QUALITY=5", "out.avi", "COMPRESSOR=DIB"}, "in.avi", "out.avi", "DIB", 5},
+      {{"./a=b.avi", "/tmp/x=y/out.avi"}, "./a=b.avi", "/tmp/x=y/out.avi", "MSVC", 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    reelpack::TCommandLine line;
+    std::string error;
+    ASSERT_TRUE(reelpack::ParseCommandLine(c.args, &line, &error)) << error;
+    EXPECT_EQ(std::tie(line.source, line.target, line.compressor, line.quality),
+              std::tie(c.source, c.target, c.compressor, c.quality));
+  }
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{"in.avi", "COMPRESSOR=MJPG"}, "Name the source and the target AVI."},
+      {{"a.avi", "b.avi", "c.avi"},
+       "More than two file names: \"a.avi\", \"b.avi\", \"c.avi\". Name only the source and "
+       "the target AVI."},
+      {{"a.avi", "b.avi", "a=b.avi"}, "Unknown parameter a=b.avi."},
+  };
+  for (const auto& c : refused) {
+    reelpack::TCommandLine line;
+    std::string error;
+    EXPECT_FALSE(reelpack::ParseCommandLine(c.args, &line, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(Reelpack, OptionsAfterTheNamesReachTheFile) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe");
+  ASSERT_TRUE(reelpack_test::MakeSource(F("src.avi"), 5, 0));
+  std::string err;
+  ASSERT_EQ(Run({"src.avi", "out.avi", "COMPRESSOR=DIB"}, nullptr, &err), 0) << err;
+  EXPECT_EQ(Probe(F("out.avi"), "v:0", "codec_name"), "rawvideo");  // not the default MSVC
 }
 
 // No parameters, or one existing AVI in any case of its extension, ask for the window: without a
