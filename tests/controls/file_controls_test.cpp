@@ -94,6 +94,11 @@ TEST(FileMasks, MatchWithoutRegardToCase) {
       {"frame1.bmp", "frame?.bmp", true},
       {"frame12.bmp", "frame?.bmp", false},
       {"frame12.bmp", "f*2*.BMP", true},
+      {"img", "img*", true},  // a trailing "*" matches nothing too
+      {"img", "img**", true},
+      {"a.bmp", "*.bmp*", true},
+      {"a.bmpx", "*.bmp*", true},
+      {"a.bm", "*.bmp*", false},
       {"x.bmp", "", false},
       {"x.bmp", ";;", false},
       {"straße.BMP", "STRASSE.BMP", false},  // folding is per letter, no expansion

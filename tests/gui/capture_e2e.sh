@@ -1,16 +1,16 @@
 #!/bin/sh
 # The capture window in the running program on a private X server: a foreign window of known
 # content (ImageMagick's display showing a picture made here) is picked by dragging from the
-# capture window's pictures and captured with and without frame, and the whole screen is
-# captured; each picture goes to the frame list as a temporary image and must equal an
-# independent grab of the screen (ImageMagick's import) over the same rectangle, and the inside
-# of the window must equal the picture shown. Then the same under a window manager (openbox, if
-# installed), where "with frame" takes the manager's frame too. tests/gui/x_session.sh says what
-# it needs.
+# capture window's pictures and captured with and without frame (also with a frame stated in
+# _NET_FRAME_EXTENTS), and the whole screen is captured; each picture goes to the frame list as
+# a temporary image and must equal an independent grab of the screen (ImageMagick's import) over
+# the same rectangle, and the inside of the window must equal the picture shown. Then the same
+# under a window manager (openbox, if installed), where "with frame" takes the manager's frame
+# too. tests/gui/x_session.sh says what it needs.
 set -eu
 
 session=capture-e2e
-needs="import convert compare display xwininfo"
+needs="import convert compare display xwininfo xprop"
 . "$(dirname "$0")/x_session.sh"
 start_x
 
@@ -122,6 +122,15 @@ next_capture
 framed=$capture
 # shellcheck disable=SC2046
 same_as_screen "$framed" $(outer_rect "$target")
+# A frame a window manager says it draws around a window it did not reparent: left 1, right 2,
+# top 3, bottom 4, all different so that any mix-up changes the rectangle.
+xprop -id "$target" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS 1,2,3,4
+pick 1
+next_capture
+# shellcheck disable=SC2046
+set -- $(outer_rect "$target")
+same_as_screen "$capture" $(($1 + 3)) $(($2 + 7)) $(($3 - 1)) $(($4 - 3))
+xprop -id "$target" -remove _NET_FRAME_EXTENTS
 press 4
 next_capture
 screen=$capture
@@ -131,7 +140,7 @@ convert "$screen" -crop "$1x$2+$3+$4" +repage "$work/screen-part.png"
 same_as_pattern "$work/screen-part.png"
 same_as_screen "$work/screen-part.png" "$@"
 shot captured
-echo "without a window manager: the window inside, with frame and the screen equal the screen"
+echo "without a window manager: inside, with frame (stated or not) and the screen equal the screen"
 
 # ---- with a window manager ----
 if command -v openbox >/dev/null 2>&1; then

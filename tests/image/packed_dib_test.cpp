@@ -241,6 +241,35 @@ TEST(PackedDIB, ShortFileLoadsWithZeros) {
   for (int i = 5; i < p.BitsSize; ++i) ASSERT_EQ(p.Bits[i], 0) << i;
 }
 
+TEST(PackedDIB, TopDownFileCutShortKeepsWhatItHoldsUpright) {
+  // 2 x 5 at 24 bits: rows of 8 bytes, stored top row first; no byte is zero.
+  constexpr int32_t kHeight = 5;
+  constexpr size_t kStride = 8;
+  testing_support::TempDir dir;
+  BmpSpec s;
+  s.width = 2;
+  s.height = -kHeight;
+  for (size_t i = 0; i < kStride * kHeight; ++i) s.pixels.push_back(static_cast<uint8_t>(i + 1));
+  const std::vector<uint8_t> whole = MakeBmp(s);
+  const size_t pixelStart = whole.size() - s.pixels.size();
+  // Cut inside a row and at row ends; 20 ends inside the middle row, 27 past it.
+  for (size_t kept : {0u, 3u, 8u, 13u, 16u, 20u, 24u, 27u, 39u}) {
+    SCOPED_TRACE(kept);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + pixelStart + kept);
+    std::vector<uint8_t> expected(kStride * kHeight, 0);  // bottom row first
+    for (size_t i = 0; i < kept; ++i)
+      expected[(kHeight - 1 - i / kStride) * kStride + i % kStride] = s.pixels[i];
+    testing_support::WriteFile(dir.File("cut.bmp"), fixtures::AsString(cut));
+    TPackedDIB memory, file;
+    ASSERT_TRUE(memory.LoadFromStream(cut));
+    ASSERT_EQ(file.LoadBmpFile(dir.File("cut.bmp")), image::TPixelSource::Decoded);
+    for (const TPackedDIB* p : {&memory, &file}) {
+      ExpectConsistent(*p);
+      EXPECT_EQ(std::vector<uint8_t>(p->Bits, p->Bits + p->BitsSize), expected);
+    }
+  }
+}
+
 TEST(PackedDIB, RefusedHeadersLeaveTheRecordEmpty) {
   struct Case {
     const char* name;
