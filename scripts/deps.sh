@@ -56,7 +56,7 @@ JUDGES="
   convert:imagemagick identify:imagemagick compare:imagemagick import:imagemagick
   display:imagemagick
   pdfinfo:poppler-utils pdftoppm:poppler-utils pdfimages:poppler-utils qpdf:qpdf
-  Xvfb:xvfb xvfb-run:xvfb xauth:xauth xdotool:xdotool xclip:xclip xwininfo:x11-utils
+  Xvfb:xvfb xvfb-run:xvfb xauth:xauth xdotool:xdotool xclip:xclip xwininfo:x11-utils xprop:x11-utils
   openbox:openbox
   clang:clang clang++:clang clang-format:clang-format ccache:ccache
   cpack:cmake dpkg-deb:dpkg lintian:lintian desktop-file-validate:desktop-file-utils
