@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <sstream>
+
 #include "platform/avifile/avifile.h"
 #include "platform/avifile/compressed_stream.h"
 #include "platform/vcm/compressors.h"
@@ -226,5 +230,57 @@ TEST(AviCompressStream, EveryInstalledCompressorWritesReadableFiles) {
     if (e.encoder == "h261" && errors.find("first frame is no keyframe\n") != std::string::npos)
       errors.clear();
     EXPECT_EQ(errors, "") << e.code;
+  }
+}
+
+// A data rate set in the options is the rate the file gets: the video's bit rate, from the packets
+// ffprobe reads, lies within half and twice what was asked, for a rate-controlled codec.
+TEST(AviCompressStream, TheDataRateAskedForIsTheFilesBitRate) {
+  REQUIRE_JUDGE("ffprobe");
+  REQUIRE_INSTALLED(FindCompressor(mmioStringToFOURCC("FMP4")) != nullptr, "FMP4");
+  testing_support::TempDir dir;
+  const int w = 160, h = 120, frames = 50;
+  const uint32_t rate = 10;
+  // Moving noise on the test pattern: plenty to spend a high rate on, while the coarsest
+  // quantizer still goes far below it, so a rate eight times too low shows.
+  std::mt19937 noise(7);
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int i = 0; i < frames; ++i) {
+    std::vector<uint8_t> px = Pixels(w, h, 24, i);
+    for (uint8_t& b : px) b = static_cast<uint8_t>(std::clamp(b + int(noise() % 65) - 32, 0, 255));
+    pictures.push_back(std::move(px));
+  }
+  for (uint32_t kilobytes : {64u, 128u}) {
+    SCOPED_TRACE(kilobytes);
+    const uint32_t bytesPerSecond = kilobytes * 1024;
+    const std::string path = dir.File(std::to_string(kilobytes) + ".avi");
+    {
+      NewVideoAvi avi(path, w, h, rate);
+      ASSERT_EQ(avi.result, AVIERR_OK);
+      AVICOMPRESSOPTIONS opts;
+      opts.fccType = streamtypeVIDEO;
+      opts.fccHandler = mmioStringToFOURCC("FMP4");
+      opts.dwQuality = 10000;  // the data rate replaces it
+      opts.dwBytesPerSecond = bytesPerSecond;
+      opts.dwFlags = AVICOMPRESSF_DATARATE | AVICOMPRESSF_VALID;
+      AviStreamRef owner;
+      ASSERT_EQ(AVIMakeCompressedStream(owner.put(), avi.plain, &opts, nullptr), AVIERR_OK);
+      ASSERT_EQ(SetFormat(owner.get(), 0, Format(w, h, 24)), AVIERR_OK);
+      for (int i = 0; i < frames; ++i)
+        ASSERT_EQ(WriteSample(owner.get(), i, pictures[static_cast<size_t>(i)], 0), AVIERR_OK);
+    }
+    // AVI gives no bit rate of its own: the video packets' bytes over the stream's duration.
+    std::string out;
+    testing_support::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                 "-show_entries", "packet=size", "-of", "csv=p=0", path},
+                                &out);
+    std::istringstream sizes(out);
+    double bytes = 0;
+    int packets = 0;
+    for (std::string line; std::getline(sizes, line); ++packets) bytes += std::stod(line);
+    ASSERT_EQ(packets, frames);
+    const double bits = bytes * 8 * rate / frames;
+    EXPECT_GE(bits, 0.5 * bytesPerSecond * 8);
+    EXPECT_LE(bits, 2.0 * bytesPerSecond * 8);
   }
 }

@@ -296,4 +296,38 @@ TEST(AviReader, OpenDmlIndexesAreReadWhateverTheirChunkIsCalled) {
   }
 }
 
+// A search backwards from at or past the end starts at the last sample, however far past; one
+// forwards finds nothing there. The samples: a key frame, an empty frame, a delta frame, indexed
+// by idx1 (a file we wrote) or by an OpenDML index.
+TEST(AviReader, BackwardSearchesFromPastTheEndStartAtTheLastSample) {
+  TempDir dir;
+  {
+    AviFileRef out = OpenFile(dir.File("w.avi"), OF_WRITE | OF_CREATE);
+    ASSERT_TRUE(out);
+    AviStreamRef w = CreateVideo(out.get(), VideoInfo(2, 2, 10), BitmapFormat(2, 2, 24));
+    ASSERT_TRUE(w);
+    ASSERT_EQ(WriteSample(w.get(), 0, std::string(12, 'a'), AVIIF_KEYFRAME), AVIERR_OK);
+    ASSERT_EQ(WriteSample(w.get(), 2, std::string(12, 'c'), 0), AVIERR_OK);  // frame 1 empty
+  }
+  AviFileRef written = OpenFile(dir.File("w.avi"), OF_READ);
+  ASSERT_TRUE(written);
+  PAVIFILE raw = nullptr;
+  ASSERT_EQ(AVIFileOpenMemory(&raw, OpenDmlFile("ix00")), AVIERR_OK);
+  AviFileRef openDml(raw);
+
+  for (AviFile* f : {written.get(), openDml.get()}) {
+    SCOPED_TRACE(f == written.get() ? "idx1" : "OpenDML");
+    AviStreamRef s = GetStream(f, streamtypeVIDEO);
+    ASSERT_TRUE(s);
+    const int32_t len = AVIStreamLength(s.get());
+    ASSERT_EQ(len, 3);
+    for (int32_t k : {0, 1, 2, 1000, INT32_MAX - len}) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(AVIStreamFindSample(s.get(), len + k, FIND_PREV | FIND_KEY), 0);
+      EXPECT_EQ(AVIStreamFindSample(s.get(), len + k, FIND_PREV | FIND_ANY), 2);
+      EXPECT_EQ(AVIStreamFindSample(s.get(), len + k, FIND_NEXT | FIND_ANY), -1);
+    }
+  }
+}
+
 }  // namespace

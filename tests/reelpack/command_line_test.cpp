@@ -17,6 +17,7 @@
 #include "reelpack/command_line.h"
 #include "reelpack/fixtures.h"
 #include "support/media_judge.h"
+#include "support/riff_walker.h"
 #include "support/test_support.h"
 
 namespace {
@@ -167,6 +168,34 @@ TEST_F(Reelpack, AudioIsInterleavedEveryNFramesAsAsked) {
     EXPECT_EQ(testing_support::ProbeErrors(F("out.avi")), "");
     EXPECT_EQ(testing_support::DecodeErrors(F("out.avi")), "");
   }
+}
+
+// Each group's audio ends at the last whole sample the group's frames play through: at 10 frames
+// a second, 11025 Hz audio is 1102.5 samples a frame, so every other group of 7 frames ends half
+// a sample short of its time and the next group takes that sample.
+TEST_F(Reelpack, EachInterleaveGroupsAudioEndsAtTheLastWholeSampleOfItsFrames) {
+  REQUIRE_JUDGE("ffmpeg");
+  ASSERT_TRUE(reelpack_test::MakeSource(F("src.avi"), 40, 0));
+  ASSERT_TRUE(reelpack_test::MakeWav(F("tone.wav"), 300, 5));  // longer than the video
+  std::string err;
+  ASSERT_EQ(Run({"INTERLEAVE=7", "AUDIO=tone.wav", "src.avi", "out.avi"}, nullptr, &err), 0) << err;
+  const testing_support::RiffWalk walk = testing_support::WalkRiff(F("out.avi"));
+  ASSERT_EQ(walk.faults, std::vector<std::string>{});
+  // The audio written before each run of video chunks after the first, in samples (16-bit mono).
+  std::vector<int64_t> ends;
+  int64_t samples = 0;
+  bool inVideo = false, sawVideo = false;
+  for (const testing_support::MoviChunk& c : walk.movi) {
+    const std::string kind = c.id.substr(2);
+    const bool video = kind == "dc" || kind == "db";
+    if (video && !inVideo && sawVideo) ends.push_back(samples);
+    if (kind == "wb") samples += c.size / 2;
+    sawVideo = sawVideo || video;
+    inVideo = video;
+  }
+  // After 7, 14, 21, 28 and 35 frames: 7717.5, 15435, 23152.5, 30870 and 38587.5 samples.
+  EXPECT_EQ(ends, (std::vector<int64_t>{7717, 15435, 23152, 30870, 38587}));
+  EXPECT_EQ(samples, 5 * 11025);  // and all of it, the rest after the last frame
 }
 
 TEST_F(Reelpack, QualityReachesTheCompressor) {

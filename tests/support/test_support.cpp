@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "support/riff_walker.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -56,11 +58,30 @@ std::string Drain(int fd) {
   while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
   return s;
 }
+
+// The files a judge is asked about: ffmpeg's inputs, and any existing file ffprobe is given.
+std::vector<std::string> JudgedFiles(const std::vector<std::string>& argv,
+                                     const std::string& workdir) {
+  std::vector<std::string> files;
+  if (argv.empty()) return files;
+  const std::string program = std::filesystem::path(argv[0]).filename().string();
+  if (program != "ffmpeg" && program != "ffprobe") return files;
+  for (size_t i = 1; i < argv.size(); ++i) {
+    if (program == "ffmpeg" && argv[i - 1] != "-i") continue;
+    std::filesystem::path p(argv[i]);
+    if (p.is_relative() && !workdir.empty()) p = std::filesystem::path(workdir) / p;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(p, error)) files.push_back(p.string());
+  }
+  return files;
+}
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& argv, std::string* out, std::string* err,
                const std::string& workdir, const std::vector<std::string>& env,
                std::source_location where) {
+  // Players forgive a RIFF file's faults of layout; every file judged is also walked strictly.
+  for (const std::string& file : JudgedFiles(argv, workdir)) ExpectWellFormedRiff(file, where);
   // Output goes to temporary files so that large outputs cannot block the child.
   std::string outName = std::filesystem::temp_directory_path().string() + "/reelsmith-out-XXXXXX";
   std::string errName = std::filesystem::temp_directory_path().string() + "/reelsmith-err-XXXXXX";

@@ -279,6 +279,21 @@ class RecompressJob : public Job {
   std::vector<uint8_t> format_;
 };
 
+// The whole samples of `audio` that play during `frames` frames of `video`. Exact in integers:
+// a group of frames often ends exactly on a sample (14 frames at 10 a second are 15435 samples
+// at 11025 Hz), and a product of doubles can land just short of it.
+int64_t WholeSamplesIn(int64_t frames, const AVISTREAMINFO& video, const AVISTREAMINFO& audio) {
+  if (frames <= 0) return 0;
+  const uint64_t rate = std::max<uint32_t>(video.dwRate, 1);
+  const uint64_t scale = std::max<uint32_t>(audio.dwScale, 1);
+  uint64_t played = 0;
+  if (!__builtin_mul_overflow(static_cast<uint64_t>(frames), uint64_t{video.dwScale}, &played) &&
+      !__builtin_mul_overflow(played, uint64_t{audio.dwRate}, &played))
+    return static_cast<int64_t>(played / (rate * scale));
+  return static_cast<int64_t>(
+      std::floor(double(frames) * video.dwScale / double(rate) * audio.dwRate / double(scale)));
+}
+
 }  // namespace
 
 HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& callback,
@@ -369,16 +384,14 @@ HRESULT AVISaveV(const std::string& file, void* handler, const AVISAVECALLBACK& 
         if (hr != AVIERR_OK) return hr;
         if (!every) continue;
         // The audio that plays until the end of the frames written so far.
-        const double seconds =
-            double(v.Next() - v.Start()) * vinfo.dwScale / std::max<uint32_t>(vinfo.dwRate, 1);
         for (int32_t i = 0; i < count; ++i) {
           if (!interleave[static_cast<size_t>(i)]) continue;
           AVISTREAMINFO ainfo;
           streams[i]->Info(ainfo);
           Job& a = *jobs[static_cast<size_t>(i)];
-          const double samples = seconds * ainfo.dwRate / std::max<uint32_t>(ainfo.dwScale, 1);
+          const int64_t samples = WholeSamplesIn(v.Next() - v.Start(), vinfo, ainfo);
           const int32_t until =
-              static_cast<int32_t>(std::min<double>(a.End(), a.Start() + std::floor(samples)));
+              static_cast<int32_t>(std::min<int64_t>(a.End(), int64_t{a.Start()} + samples));
           hr = step(static_cast<size_t>(i), until);
           if (hr != AVIERR_OK) return hr;
         }
