@@ -37,6 +37,8 @@ class TMainWindowServices {
   // The frame list box: mark an entry selected (others stay selected), make one current.
   virtual void SelectEntry(int index) = 0;
   virtual void MakeCurrent(int index) = 0;
+  // Marks an entry selected as well, leaving the current item and the preview as they are.
+  virtual void AddToSelection(int index) = 0;
   // Drawing of the list box held off while on (nested calls count).
   virtual void SuspendListDrawing(bool on) = 0;
 

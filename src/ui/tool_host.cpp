@@ -33,6 +33,9 @@ void TToolHost::SelectEntry(int index) {
 void TToolHost::MakeCurrent(int index) {
   if (index >= 0 && index < window_.FrameList().Count()) window_.LBEdit1->SetItemIndex(index);
 }
+void TToolHost::AddToSelection(int index) {
+  window_.LBEdit1->AddToSelection(index);
+}
 void TToolHost::SuspendListDrawing(bool on) {
   if (on) {
     held_.push_back(std::make_unique<controls::TLBEdit::THeldRedraw>(*window_.LBEdit1));

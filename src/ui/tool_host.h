@@ -24,6 +24,7 @@ class TToolHost : public desktop::TMainWindowServices {
   void ReplaceEntry(int index, const std::string& file) override;
   void SelectEntry(int index) override;
   void MakeCurrent(int index) override;
+  void AddToSelection(int index) override;
   void SuspendListDrawing(bool on) override;
   void PreviewFile(const std::string& path) override;
   bool PaintingSuppressed() const override;
