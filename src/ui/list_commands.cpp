@@ -204,7 +204,7 @@ void TAVIListWnd::AddDroppedFiles(const std::vector<std::string>& paths) {
 }
 
 void TAVIListWnd::dragEnterEvent(QDragEnterEvent* event) {
-  if (!busy_ && !LocalFiles(event->mimeData()).empty()) {
+  if (!busy_ && !importing_ && !LocalFiles(event->mimeData()).empty()) {
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -213,7 +213,7 @@ void TAVIListWnd::dragEnterEvent(QDragEnterEvent* event) {
 
 void TAVIListWnd::dropEvent(QDropEvent* event) {
   const std::vector<std::string> files = LocalFiles(event->mimeData());
-  if (busy_ || files.empty()) return event->ignore();
+  if (busy_ || importing_ || files.empty()) return event->ignore();
   event->acceptProposedAction();
   AddDroppedFiles(files);
 }

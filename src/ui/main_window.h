@@ -323,6 +323,7 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   QWidget* client_ = nullptr;
   std::string saveListName_;  // SaveListDialog keeps the name between uses
   bool busy_ = false;
+  bool importing_ = false;  // "Get images from an AVI" runs
   bool writingFlipBox_ = false;
   bool shownOnce_ = false;
   bool closed_ = false;
