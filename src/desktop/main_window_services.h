@@ -29,6 +29,8 @@ class TMainWindowServices {
 
   // The project.
   virtual const engine::TFrameList& Frames() const = 0;
+  // The list file the frame list was last read from or saved to; "" when there is none.
+  virtual std::string ListFileName() const = 0;
   // name goes to the end of the list with the count 1.
   virtual void AppendFrame(const std::string& name) = 0;
   // Entry index names file from now on; its flip count stays.

@@ -21,6 +21,9 @@ const image::TImageContext& TToolHost::ImageContext() {
 const engine::TFrameList& TToolHost::Frames() const {
   return window_.FrameList();
 }
+std::string TToolHost::ListFileName() const {
+  return window_.ListFileName();
+}
 void TToolHost::AppendFrame(const std::string& name) {
   window_.AppendFrame(name);
 }

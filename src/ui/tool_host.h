@@ -20,6 +20,7 @@ class TToolHost : public desktop::TMainWindowServices {
   platform::Profile& SettingsFile() override;
   const image::TImageContext& ImageContext() override;
   const engine::TFrameList& Frames() const override;
+  std::string ListFileName() const override;
   void AppendFrame(const std::string& name) override;
   void ReplaceEntry(int index, const std::string& file) override;
   void SelectEntry(int index) override;
