@@ -38,6 +38,7 @@ TLBEdit::TLBEdit(engine::TFrameList& list, QWidget* parent)
 TLBEdit::~TLBEdit() = default;
 
 void TLBEdit::Changed() {
+  if (quiet_) return;
   if (held_ > 0) {
     changedWhileHeld_ = true;
   } else {
@@ -93,6 +94,14 @@ void TLBEdit::SetSelected(int index, bool selected) {
   selectionModel()->select(at,
                            selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
   if (selected) selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+}
+
+void TLBEdit::AddToSelection(int index) {
+  model_->Sync();
+  if (index < 0 || index >= list_.Count()) return;
+  quiet_ = true;
+  selectionModel()->select(model_->index(index), QItemSelectionModel::Select);
+  quiet_ = false;
 }
 
 std::vector<int> TLBEdit::SelectedIndices() const {

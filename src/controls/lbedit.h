@@ -59,6 +59,9 @@ class TLBEdit : public QListView {
   void SetItemIndex(int index);
   bool Selected(int index) const;
   void SetSelected(int index, bool selected);  // selecting makes it the current item
+  // Adds index to the selection; the current item stays, and no change signal goes out, since
+  // nothing a follower of the current item shows has changed.
+  void AddToSelection(int index);
   int SelCount() const;
   std::vector<int> SelectedIndices() const;  // ascending
 
@@ -76,7 +79,8 @@ class TLBEdit : public QListView {
   };
 
  signals:
-  // Every change of the selection or of the current item, by the user or by an operation.
+  // Every change of the selection or of the current item, by the user or by an operation
+  // (AddToSelection aside).
   void SelectionOrCurrentChanged();
 
  private:
@@ -92,6 +96,7 @@ class TLBEdit : public QListView {
   std::vector<TBufferedItem> itemBuffer_;
   int held_ = 0;
   bool changedWhileHeld_ = false;
+  bool quiet_ = false;  // AddToSelection at work
 };
 
 }  // namespace controls

@@ -29,6 +29,8 @@ class TMainWindowServices {
 
   // The project.
   virtual const engine::TFrameList& Frames() const = 0;
+  // The list file the frame list was last read from or saved to; "" when there is none.
+  virtual std::string ListFileName() const = 0;
   // name goes to the end of the list with the count 1.
   virtual void AppendFrame(const std::string& name) = 0;
   // Entry index names file from now on; its flip count stays.
@@ -37,6 +39,8 @@ class TMainWindowServices {
   // The frame list box: mark an entry selected (others stay selected), make one current.
   virtual void SelectEntry(int index) = 0;
   virtual void MakeCurrent(int index) = 0;
+  // Marks an entry selected as well, leaving the current item and the preview as they are.
+  virtual void AddToSelection(int index) = 0;
   // Drawing of the list box held off while on (nested calls count).
   virtual void SuspendListDrawing(bool on) = 0;
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -43,7 +44,14 @@ void TAVIStreams::ReleaseAll() {
 
 bool TAVIWriter::OpenFile(const std::string& name) {
   created_.reset();
-  if (!Result(AVIFileOpen(file_.put(), name, OF_WRITE | OF_CREATE))) return false;
+  auto* slot = file_.put();
+  errno = 0;
+  const HRESULT r = AVIFileOpen(slot, name, OF_WRITE | OF_CREATE);
+  if (r != AVIERR_OK) {
+    const int error = errno;
+    return Result(r, error != 0 ? std::string(std::strerror(error)) + ": " + name : std::string());
+  }
+  Result(r);
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0) created_ = Created{name, st.st_dev, st.st_ino};
   return true;

@@ -82,7 +82,9 @@ class TBuildRun {
       return false;
     }
     if (!opened) {
-      Fail("Initialization failed.");
+      // The message a user knows, and on the line below what stood in the way.
+      const std::string& reason = writer_->Writer().LastReason;
+      Fail(reason.empty() ? "Initialization failed." : "Initialization failed.\n" + reason);
       return false;
     }
     image::ShowStatus(&progress_.FileNameLabel, "Building " + platform::FileNamePart(aviName_));

@@ -256,9 +256,10 @@ void TAddWnd::SpinButton1UpClick() {
 void TAddWnd::BitBtn1Click() {
   const int count = FileListBox->Count();
   if (count == 0) return;
+  // The main window keeps its current item and its preview: adding changes neither.
   auto appendSelected = [this](const std::string& name) {
     host_.AppendFrame(name);
-    host_.SelectEntry(host_.Frames().Count() - 1);
+    host_.AddToSelection(host_.Frames().Count() - 1);
   };
   if (FileListBox->SelCount() < 2) {
     const int current = FileListBox->ItemIndex();

@@ -1,13 +1,17 @@
 #include "tools/printing.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <memory>
@@ -28,7 +32,36 @@ TPrinterChoice& InstalledChoice() {
   return choice;
 }
 
-bool AskForPrinter(QPrinter& printer, QWidget* parent) {
+// Where the last PDF went; the home folder until then.
+QString& LastPdfFolder() {
+  static QString folder = QDir::homePath();
+  return folder;
+}
+
+// The name a PDF of the job is offered under: the list file's, or the program's, then what the
+// job prints, in letters, digits, underscores and dashes only ("holiday-4-rows"), which any
+// shell or upload form takes as it is.
+QString PlainJobName(desktop::TMainWindowServices& host, const QString& what) {
+  const std::string list = host.ListFileName();
+  QString base =
+      list.empty() ? QString() : QFileInfo(QFile::decodeName(list.c_str())).completeBaseName();
+  QString plain;
+  for (const QChar c : base) {
+    if (c.isLetterOrNumber() || c == u'_') {
+      plain += c;
+    } else if (!plain.isEmpty() && !plain.endsWith(u'-')) {
+      plain += u'-';
+    }
+  }
+  while (plain.endsWith(u'-')) plain.chop(1);
+  if (plain.isEmpty()) plain = QStringLiteral("Reelsmith");
+  return plain + u'-' + what;
+}
+
+// The printer is asked for with the job's plain name as its document name: the print dialog
+// offers the PDF file under it. The document itself gets its title afterwards.
+bool AskForPrinter(QPrinter& printer, QWidget* parent, const QString& plainName) {
+  printer.setDocName(plainName);
   const TPrinterChoice& choice = InstalledChoice();
   return choice ? choice(printer, parent) : ChoosePrinterInDialog(printer, parent);
 }
@@ -49,7 +82,10 @@ bool PrintOne(desktop::TMainWindowServices& host, const image::TPackedDIB& dib, 
   const QImage picture = DibToQImage(dib);
   if (picture.isNull()) return false;
   QPrinter printer(QPrinter::HighResolution);
-  if (!AskForPrinter(printer, host.MainWidget())) return false;
+  if (!AskForPrinter(printer, host.MainWidget(),
+                     PlainJobName(host, fit ? "fit-to-page" : "screen-size")))
+    return false;
+  printer.setDocName(QString());
   TPrintDocument document(printer);
   if (!document.Begin()) return false;
   const TPageMetrics page = PageMetrics(printer);
@@ -89,6 +125,7 @@ class TTiledJob {
     return rows24_ ? DibToQImageRows(object_.Image, blocks_.get()) : DibToQImage(object_.Image);
   }
   std::string Title() const;
+  QString PlainName() const;
 
   desktop::TMainWindowServices& host_;
   const TPrintLayout layout_;
@@ -123,6 +160,12 @@ std::string TTiledJob::Title() const {
     case TPrintLayout::OneRowPerPage: return "#1-" + count + " (Row/Page)";
     default: return "#1-" + count + " ( Column/Page )";
   }
+}
+
+QString TTiledJob::PlainName() const {
+  const char* kinds[] = {"rows", "columns", "row-per-page", "column-per-page"};
+  return PlainJobName(
+      host_, QString::number(names_.size()) + "-" + kinds[std::min(static_cast<int>(layout_), 3)]);
 }
 
 void TTiledJob::Start() {
@@ -206,8 +249,7 @@ void TTiledJob::Run() {
   host_.PrintAbort() = false;
   if (!Load(0)) return;
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(QString::fromStdString(Title()));
-  if (!AskForPrinter(printer, host_.MainWidget())) return;
+  if (!AskForPrinter(printer, host_.MainWidget(), PlainName())) return;
   printer.setDocName(QString::fromStdString(Title()));
   TPrintDocument document(printer);
   document_ = &document;
@@ -248,7 +290,9 @@ void PrintEach(desktop::TMainWindowServices& host, bool fit, const std::vector<s
   host.PrintAbort() = false;
   image::TDIBObject object(host.ImageContext());
   QPrinter printer(QPrinter::HighResolution);
-  if (!AskForPrinter(printer, host.MainWidget())) return;
+  const QString plainName =
+      PlainJobName(host, QString::number(names.size()) + (fit ? "-fit-to-page" : "-screen-size"));
+  if (!AskForPrinter(printer, host.MainWidget(), plainName)) return;
   const QString chosenFile = printer.outputFileName();
   for (size_t i = 0; i < names.size(); ++i) {
     const int n = static_cast<int>(i + 1);
@@ -325,7 +369,16 @@ void PrintAll(desktop::TMainWindowServices& host, TPrintLayout layout) {
 
 bool ChoosePrinterInDialog(QPrinter& printer, QWidget* parent) {
   QPrintDialog dialog(&printer, parent);
-  return dialog.exec() == QDialog::Accepted;
+  // Left to itself the dialog offers the document name in the home or current folder, spaces,
+  // "#" and all: the plain name goes in the folder last printed to instead.
+  if (printer.outputFileName().isEmpty() && !printer.docName().isEmpty()) {
+    if (auto* file = dialog.findChild<QLineEdit*>("filename"))
+      file->setText(QDir(LastPdfFolder()).filePath(printer.docName() + ".pdf"));
+  }
+  if (dialog.exec() != QDialog::Accepted) return false;
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+    LastPdfFolder() = QFileInfo(printer.outputFileName()).absolutePath();
+  return true;
 }
 
 ScopedPrinterChoice::ScopedPrinterChoice(TPrinterChoice choice)

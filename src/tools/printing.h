@@ -46,7 +46,9 @@ void PrintAllImages(desktop::TMainWindowServices& host, TPrintLayout layout,
 // Asks for the printer of a job; false when the user cancelled. The printer keeps what was
 // chosen (device, page, orientation, output file).
 using TPrinterChoice = std::function<bool(QPrinter& printer, QWidget* parent)>;
-// The print dialog: how the program asks unless something else is installed.
+// The print dialog: how the program asks unless something else is installed. A PDF file is
+// offered under the printer's document name in the folder the last PDF went to (the home
+// folder at first).
 bool ChoosePrinterInDialog(QPrinter& printer, QWidget* parent);
 // Asks with choice for its life instead (tests print to files this way).
 class ScopedPrinterChoice {

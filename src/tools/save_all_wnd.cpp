@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +97,8 @@ TSaveAllWnd::TSaveAllWnd(desktop::TMainWindowServices& host, QWidget* owner)
   column->addLayout(buttons);
 
   SaveAllBtn->setDefault(true);
+  // As in a dialog: a focused button answers Return itself, so Return on Cancel cancels.
+  SaveAllCancel->setAutoDefault(true);
   connect(SaveAllBtn, &QPushButton::clicked, this, [this] { SaveAllBtnClick(); });
   connect(SaveAllCancel, &QPushButton::clicked, this, [this] { SaveAllCancelClick(); });
   // The Cancel kind of button: Esc presses it.
@@ -168,6 +171,17 @@ void TSaveAllWnd::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
+}
+
+void TSaveAllWnd::keyPressEvent(QKeyEvent* event) {
+  const bool keypadEnter =
+      event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier;
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() == Qt::NoModifier || keypadEnter)) {
+    if (SaveAllBtn->isVisible() && SaveAllBtn->isEnabled()) SaveAllBtn->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TSaveAllWnd::DestroyWithoutClose() {

@@ -57,6 +57,8 @@ class TSaveAllWnd : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Return and Enter press the default button from any control that leaves them alone.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FormCreate();

@@ -8,7 +8,7 @@
 namespace ui {
 
 void TAVIListWnd::GetImagesFromAVI() {
-  if (busy_) return;
+  if (busy_ || importing_) return;
   std::unique_ptr<image::TFileDialog> dialog = dialogs_.CreateOpenDialog();
   dialog->Title = " Import Images ...";
   dialog->Filter = "AVI (*.AVI)|*.AVI|All Files (*.*)|*.*";
@@ -21,13 +21,17 @@ void TAVIListWnd::GetImagesFromAVI() {
     DPanel->SetPaintingSuppressed(busy_);
     return;
   }
-  SetBusy(true);
   {
-    // The busy state ends with the command, also when the import throws.
-    struct Idle {
+    // Not the busy state: the Importing window alone shows the progress, and being modal it
+    // holds off the keys, clicks and drops meant for this window. Closing is refused meanwhile.
+    struct Importing {
       TAVIListWnd& window;
-      ~Idle() { window.SetBusy(false); }
-    } idle{*this};
+      explicit Importing(TAVIListWnd& w) : window(w) { window.importing_ = true; }
+      ~Importing() {
+        window.importing_ = false;
+        window.DPanel->SetPaintingSuppressed(window.busy_);
+      }
+    } importing{*this};
     TExtractWnd extract(this, tempFiles_, settings_.JPEG.JPEGEncodeSettings);
     extract.show();
     extract.repaint();

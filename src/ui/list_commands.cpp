@@ -77,6 +77,7 @@ void TAVIListWnd::OpenFileList() {
 bool TAVIListWnd::ReadListFile(const std::string& path) {
   const bool read = engine::OpenListFile(path, frameList_, *caption_);
   caption_->Repaint();  // the reading is over: its last caption now, not a moment later
+  if (read) listFileName_ = path;
   return read;
 }
 
@@ -93,7 +94,9 @@ void TAVIListWnd::SaveFileList() {
   // A list that could not be written must not look saved.
   if (!engine::SaveListFile(result.fileName, frameList_.Entries())) {
     platform::services().ShowMessage("Unable to write to " + result.fileName);
+    return;
   }
+  listFileName_ = result.fileName;
 }
 
 // ---- the project ----
@@ -129,6 +132,7 @@ bool TAVIListWnd::ConfirmTempImagesGo() {
 void TAVIListWnd::StartNewProject() {
   if (!ConfirmTempImagesGo()) return;
   frameList_.Clear();
+  listFileName_.clear();
   ClearPreview();
   tempFiles_.DeleteTempFiles();
 }
@@ -204,7 +208,7 @@ void TAVIListWnd::AddDroppedFiles(const std::vector<std::string>& paths) {
 }
 
 void TAVIListWnd::dragEnterEvent(QDragEnterEvent* event) {
-  if (!busy_ && !LocalFiles(event->mimeData()).empty()) {
+  if (!busy_ && !importing_ && !LocalFiles(event->mimeData()).empty()) {
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -213,7 +217,7 @@ void TAVIListWnd::dragEnterEvent(QDragEnterEvent* event) {
 
 void TAVIListWnd::dropEvent(QDropEvent* event) {
   const std::vector<std::string> files = LocalFiles(event->mimeData());
-  if (busy_ || files.empty()) return event->ignore();
+  if (busy_ || importing_ || files.empty()) return event->ignore();
   event->acceptProposedAction();
   AddDroppedFiles(files);
 }

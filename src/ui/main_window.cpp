@@ -80,7 +80,7 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
   setAcceptDrops(true);
   for (controls::TMRPanel* panel : {ListPanel, static_cast<controls::TMRPanel*>(DPanel)}) {
     panel->OnDroped = [this](controls::TMRPanel*, const QStringList& files) {
-      if (busy_) return;
+      if (busy_ || importing_) return;
       std::vector<std::string> paths;
       for (const QString& f : files) paths.push_back(f.toStdString());
       AddDroppedFiles(paths);
@@ -466,7 +466,7 @@ void TAVIListWnd::SaveSettings() {
 }
 
 bool TAVIListWnd::CloseQuery() {
-  if (busy_) return false;
+  if (busy_ || importing_) return false;
   if (!ConfirmTempImagesGo()) return false;
   // The tool windows close first and write their settings.
   if (Tools.CloseTools) Tools.CloseTools();

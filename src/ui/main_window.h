@@ -83,7 +83,9 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   // The list commands, as the menus and their keys run them.
   void OpenFileList();                         // through the shared open dialog
   bool ReadListFile(const std::string& path);  // appends the existing names of a list file
-  void SaveFileList();                         // through SaveListDialog
+  // The list file last read or saved, "" after a new project or when there was none.
+  const std::string& ListFileName() const { return listFileName_; }
+  void SaveFileList();  // through SaveListDialog
   void StartNewProject();
   void SortList();
   void SortListByNumber();
@@ -322,7 +324,9 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   TMenuShortcuts* shortcuts_ = nullptr;
   QWidget* client_ = nullptr;
   std::string saveListName_;  // SaveListDialog keeps the name between uses
+  std::string listFileName_;
   bool busy_ = false;
+  bool importing_ = false;  // "Get images from an AVI" runs
   bool writingFlipBox_ = false;
   bool shownOnce_ = false;
   bool closed_ = false;

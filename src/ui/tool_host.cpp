@@ -21,6 +21,9 @@ const image::TImageContext& TToolHost::ImageContext() {
 const engine::TFrameList& TToolHost::Frames() const {
   return window_.FrameList();
 }
+std::string TToolHost::ListFileName() const {
+  return window_.ListFileName();
+}
 void TToolHost::AppendFrame(const std::string& name) {
   window_.AppendFrame(name);
 }
@@ -32,6 +35,9 @@ void TToolHost::SelectEntry(int index) {
 }
 void TToolHost::MakeCurrent(int index) {
   if (index >= 0 && index < window_.FrameList().Count()) window_.LBEdit1->SetItemIndex(index);
+}
+void TToolHost::AddToSelection(int index) {
+  window_.LBEdit1->AddToSelection(index);
 }
 void TToolHost::SuspendListDrawing(bool on) {
   if (on) {

@@ -20,10 +20,12 @@ class TToolHost : public desktop::TMainWindowServices {
   platform::Profile& SettingsFile() override;
   const image::TImageContext& ImageContext() override;
   const engine::TFrameList& Frames() const override;
+  std::string ListFileName() const override;
   void AppendFrame(const std::string& name) override;
   void ReplaceEntry(int index, const std::string& file) override;
   void SelectEntry(int index) override;
   void MakeCurrent(int index) override;
+  void AddToSelection(int index) override;
   void SuspendListDrawing(bool on) override;
   void PreviewFile(const std::string& path) override;
   bool PaintingSuppressed() const override;

@@ -158,6 +158,45 @@ TEST_F(AddWndTest, SeveralFilesGoInListOrderEachSelected) {
   EXPECT_EQ(window->FrameList().Entries().back(), Pic("d.bmp"));
 }
 
+// Adding one file or several leaves the main window's current entry and what its preview shows:
+// with no current entry, with one, and with a file of this window previewed.
+TEST_F(AddWndTest, AddingLeavesTheMainPreviewAndCurrentEntry) {
+  TAddWnd* w = OpenOnPictures();
+  ASSERT_TRUE(w);
+  window->AppendFrame(Pic("d.bmp"));
+
+  struct Case {
+    const char* what;
+    int current;       // the main window's current entry before adding
+    bool previewFile;  // a file of this window shows in the preview
+    bool several;
+  } cases[] = {
+      {"no current entry, one file", -1, false, false},
+      {"no current entry, several files", -1, false, true},
+      {"a current entry, one file", 0, false, false},
+      {"a current entry, several files", 0, false, true},
+      {"a previewed file, one file", -1, true, false},
+      {"a previewed file, several files", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->LBEdit1->SetItemIndex(c.current);
+    ClickRow(w, 2);
+    if (c.several) ClickRow(w, 0, Qt::ControlModifier);
+    // The preview as a user left it: the file last clicked, or what the list last showed.
+    if (!c.previewFile) window->DPanel->ShowPreview();
+    const std::string shown = window->DPanel->PreviewFileName();
+    const std::string caption = window->DPanel->NumberLabel()->Caption();
+    const int before = window->FrameList().Count();
+    Click(w->ABitbtn1);
+    ASSERT_EQ(window->FrameList().Count(), before + (c.several ? 2 : 1));
+    EXPECT_TRUE(window->LBEdit1->Selected(window->FrameList().Count() - 1));
+    EXPECT_EQ(window->LBEdit1->ItemIndex(), c.current);
+    EXPECT_EQ(window->DPanel->PreviewFileName(), shown);
+    EXPECT_EQ(window->DPanel->NumberLabel()->Caption(), caption);
+  }
+}
+
 TEST_F(AddWndTest, AddsNamesWithSpacesAndOddBytes) {
   Picture("with space.bmp");
   Picture("bad\xff.bmp");

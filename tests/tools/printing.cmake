@@ -4,5 +4,6 @@ reelsmith_test_suite(tools_print_tests ${CMAKE_CURRENT_SOURCE_DIR} QT
   SOURCES
   print_layout_test.cpp
   pdf_writer_test.cpp
+  print_dialog_test.cpp
   printing_test.cpp
   LIBS reelsmith_tools reelsmith_ui)

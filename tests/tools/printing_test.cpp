@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -499,25 +496,6 @@ TEST_F(Printing, MenuItemsFollowTheListAndThePreview) {
   window->StartNewProject();
   window->ImageMenuOpening();
   EXPECT_FALSE(window->PrintAllMenu->menuAction()->isEnabled());
-}
-
-// Without any printer installed the dialog still prints to a PDF file; closed, it prints nothing.
-TEST(PrintDialog, OffersAPdfFileAndCanBeCancelled) {
-  QPrinter printer(QPrinter::HighResolution);
-  bool offered = false;
-  bool closed = false;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    for (QComboBox* box : dialog->findChildren<QComboBox*>())
-      for (int i = 0; i < box->count(); ++i)
-        offered |= box->itemText(i).contains("Print to File (PDF)");
-    dialog->reject();
-    closed = true;
-  });
-  EXPECT_FALSE(tools::ChoosePrinterInDialog(printer, nullptr));
-  EXPECT_TRUE(closed);
-  EXPECT_TRUE(offered);
 }
 
 // Every bit count the program keeps pictures in reaches the printer with its own colours.

@@ -1,5 +1,5 @@
 // The Save Images window on a real main window: its settings section, Save and Cancel with the
-// mouse, and its life as the program's one window of its kind.
+// mouse and Return, and its life as the program's one window of its kind.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -192,6 +192,42 @@ TEST_F(SaveAllWindow, SaveRunsTheChosenJobIntoTheFolderAndCloses) {
   EXPECT_EQ(Read("Meathod"), "2");
   EXPECT_EQ(Read("UpdateLinks"), "1");
   EXPECT_FALSE(window->Busy());
+}
+
+// Save is the default button: Return and the keypad's Enter press it from every control that
+// takes the focus, as in a dialog; on the Cancel button they press Cancel.
+TEST_F(SaveAllWindow, ReturnPressesSaveFromEveryControl) {
+  Add({Raw("a.bmp", "a")});
+  TSaveAllWnd* w = OpenWindow();
+  ASSERT_NE(w, nullptr);
+  std::vector<QString> controls;
+  for (QWidget* c : w->findChildren<QWidget*>())
+    if (c->isVisible() && c->focusPolicy() != Qt::NoFocus) controls.push_back(c->objectName());
+  tool->Destroy();
+  // The three methods, the two switches, the drive, the folders and the two buttons.
+  ASSERT_EQ(controls.size(), 9u);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{Qt::Key_Return, {}}, {Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const auto& key : keys) {
+    for (const QString& name : controls) {
+      SCOPED_TRACE(name.toStdString() + (key.key == Qt::Key_Return ? " Return" : " Enter"));
+      ASSERT_FALSE(name.isEmpty());
+      std::filesystem::remove(Out("a.bmp"));
+      w = OpenWindow();
+      ASSERT_NE(w, nullptr);
+      w->SaveAllDirBox->SetDirectory(QString::fromStdString(Out("")));
+      QWidget* control = w->findChild<QWidget*>(name);
+      ASSERT_NE(control, nullptr);
+      control->setFocus();
+      QTest::keyClick(control, key.key, key.modifiers);
+      EXPECT_EQ(tool->Window(), nullptr);
+      LetGo();
+      EXPECT_EQ(std::filesystem::exists(Out("a.bmp")), name != "SaveAllCancel");
+      if (tool->Window()) tool->Destroy();
+    }
+  }
 }
 
 TEST_F(SaveAllWindow, TheProgramsEndDestroysItWithoutWritingSettings) {

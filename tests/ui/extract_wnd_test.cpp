@@ -91,15 +91,16 @@ TEST_F(Import, EveryFrameBecomesATemporaryImageAtTheEndOfTheList) {
   const std::string avi = MakeAvi("clip.avi", 6);
   const std::vector<std::string> own = AddOwnEntries();
   struct Seen {
-    bool busy, suppressed, visible;
+    bool busy, buildPanel, closes, suppressed, visible;
     std::string label1, label2, label3, title;
     int gauge;
   };
   std::vector<Seen> seen;
   during = [&](TExtractWnd& w) {
-    seen.push_back({window->Busy(), window->DPanel->PaintingSuppressed(), w.isVisible(),
-                    w.Label1->Caption(), w.Label2->Caption(), w.Label3->Caption(),
-                    w.windowTitle().toStdString(), w.Gauge1->Progress()});
+    seen.push_back({window->Busy(), window->BuildPanel->isVisible(), window->close(),
+                    window->DPanel->PaintingSuppressed(), w.isVisible(), w.Label1->Caption(),
+                    w.Label2->Caption(), w.Label3->Caption(), w.windowTitle().toStdString(),
+                    w.Gauge1->Progress()});
   };
   scriptedDialogs.Choose(avi);
   ChooseGetImages();
@@ -112,10 +113,12 @@ TEST_F(Import, EveryFrameBecomesATemporaryImageAtTheEndOfTheList) {
   EXPECT_EQ(asked.fileName, "*.AVI");  // the shared open dialog's name
   EXPECT_EQ(window->SharedDialogs().LastOpenName, avi);
 
-  // While it ran: the window busy, the Importing window up and counting.
+  // While it ran: only the Importing window up and counting; the main window not busy (no build
+  // panel behind it), its preview held and its close refused.
   ASSERT_EQ(seen.size(), 6u);
   for (size_t i = 0; i < seen.size(); ++i) {
-    EXPECT_TRUE(seen[i].busy && seen[i].suppressed && seen[i].visible) << i;
+    EXPECT_FALSE(seen[i].busy || seen[i].buildPanel || seen[i].closes) << i;
+    EXPECT_TRUE(seen[i].suppressed && seen[i].visible) << i;
     EXPECT_EQ(seen[i].label1, "Importing Image: " + std::to_string(i + 1));
     EXPECT_EQ(seen[i].label2, "Total Images: 6");
     EXPECT_EQ(seen[i].label3, "File: " + avi);

@@ -165,12 +165,16 @@ TEST_F(MakeCommands, BadOutputFoldersAndAudioFilesAreReportedAndLeaveTheProjectA
   AddImages();
   const std::vector<std::string> before = window->FrameList().Entries();
   // A folder that cannot be written (here a file stands where it should be, which holds for
-  // every user): the build says so and ends; the list stays.
+  // every user): the build says so, with the reason under "Initialization failed.", and ends;
+  // the list stays.
   const std::string notAFolder = dir.File("plain");
   WriteFile(notAFolder, "x");
-  scriptedDialogs.Choose(notAFolder + "/out.avi");
+  const std::string avi = notAFolder + "/out.avi";
+  scriptedDialogs.Choose(avi);
   Key(Qt::Key_F9);
-  EXPECT_FALSE(scripted.Messages().empty());
+  EXPECT_EQ(scripted.Messages(),
+            (std::vector<std::string>{"Unable To Open " + avi,
+                                      "Initialization failed.\nNot a directory: " + avi}));
   EXPECT_TRUE(window->BuildSession().BuildCancelled);
   EXPECT_TRUE(scripted.Opened().empty());
   EXPECT_EQ(ReadFile(notAFolder), "x");

@@ -1,5 +1,6 @@
 #include "platform/avifile/avifile.h"
 
+#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -140,7 +141,12 @@ HRESULT AVIFileOpen(PAVIFILE* file, const std::string& name, uint32_t mode) {
     if (mode & OF_CREATE) {
       auto w = std::make_shared<AviWriter>();
       const HRESULT r = w->Create(name);
-      if (r != AVIERR_OK) return r;
+      if (r != AVIERR_OK) {
+        const int error = errno;
+        w.reset();
+        errno = error;  // what open said, past the writer's end
+        return r;
+      }
       *file = new WriteFile(std::move(w));
       return AVIERR_OK;
     }

@@ -176,7 +176,8 @@ void AVIFileInit();
 void AVIFileExit();
 
 // mode OF_READ (0) opens an existing AVI or WAVE file; OF_WRITE | OF_CREATE (0x1001) creates
-// or replaces an AVI, finished on disk when the file and all its streams are released.
+// or replaces an AVI, finished on disk when the file and all its streams are released. When the
+// file cannot be created, errno tells why.
 HRESULT AVIFileOpen(PAVIFILE* file, const std::string& name, uint32_t mode);
 // Reads a file held in memory (for parsers fed with bytes).
 HRESULT AVIFileOpenMemory(PAVIFILE* file, std::string bytes);

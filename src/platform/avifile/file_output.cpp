@@ -21,11 +21,12 @@ FileOutput::~FileOutput() {
 bool FileOutput::Create(const std::string& path) {
   Close();
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  failed_ = fd_ < 0;
+  if (failed_) return false;  // errno still says why
   base_ = 0;
   buf_.clear();
   buf_.reserve(kBufferBytes);
-  failed_ = fd_ < 0;
-  return fd_ >= 0;
+  return true;
 }
 
 void FileOutput::Close() {
