@@ -106,11 +106,6 @@ TEST_F(MenuKeys, EachKeyRunsItsItemWhereverTheFocusIs) {
       SCOPED_TRACE(std::string(place) + ", " + key.toString().toStdString());
       widget->setFocus(Qt::MenuBarFocusReason);
       ASSERT_EQ(QApplication::focusWidget(), widget);
-      // The list's own items would change what the next key finds; each key starts alike.
-      window->LBEdit1->UnselectAll();
-      window->LBEdit1->SetSelected(0, true);
-      window->LBEdit1->SetItemIndex(0);
-      widget->setFocus(Qt::MenuBarFocusReason);
       const bool claimed = textBox && Claimed(widget, key);
       runs.clear();
       Complaints complaints;
