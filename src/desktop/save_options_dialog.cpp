@@ -170,12 +170,14 @@ TVideoOptionsPage::TVideoOptionsPage(uint32_t flags, const AVICOMPRESSOPTIONS& o
   CompressorChosen(compressor_->currentIndex());
 }
 
-// Full frames have no quality, key frames or data rate to set.
+// Full frames have no quality, key frames or data rate to set; some compressors have no
+// quality either.
 void TVideoOptionsPage::CompressorChosen(int index) {
   const bool compressing = index > 0;
-  qualityLabel_->setEnabled(compressing);
-  quality_->setEnabled(compressing);
-  qualityNumber_->setEnabled(compressing);
+  const bool quality = compressing && CompressorCatalogue().HasQuality(index - 1);
+  qualityLabel_->setEnabled(quality);
+  quality_->setEnabled(quality);
+  qualityNumber_->setEnabled(quality);
   keyFrames_->setEnabled(compressing);
   keyFrameEvery_->setEnabled(compressing && keyFrames_->isChecked());
   dataRate_->setEnabled(compressing);

@@ -19,6 +19,8 @@ class TCompressors {
   void Code(int index, std::string& text) const;
   const std::vector<std::string>& Descriptions() const { return descriptions_; }
   const std::vector<std::string>& Codes() const { return codes_; }
+  // Whether the entry's quality setting changes what it writes; false past the list.
+  bool HasQuality(int index) const;
 
   // True when some code equals code, both compared upper-cased.
   bool Find(const std::string& code) const;
@@ -28,6 +30,7 @@ class TCompressors {
  private:
   std::vector<std::string> descriptions_;
   std::vector<std::string> codes_;
+  std::vector<bool> qualities_;
 };
 
 // The lines of CODECS.TXT after its first ("FILE=") line.

@@ -1,7 +1,9 @@
 // Menu keys bound once each. Qt fires neither of two actions that carry the same key, and a
 // disabled action's key is not heard at all, while a menu's enabling rules are only brought up to
 // date when it opens. So the actions only show their keys, and one window shortcut per key runs
-// the opening handler of the item's top menu first, then the item when it is enabled.
+// the opening handler of the item's top menu first, then the item when it is enabled. While the
+// menu bar itself has the focus (after Alt and Escape) the items' keys match there as well, so the
+// menu bar's keys are taken before the shortcut map sees them and run the same way.
 #pragma once
 
 #include <QAction>
@@ -30,6 +32,9 @@ class TMenuShortcuts : public QObject {
   // The item a key goes to, or nullptr.
   QAction* ItemFor(const QKeySequence& key) const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct Binding {
     QMenu* top;
@@ -37,6 +42,7 @@ class TMenuShortcuts : public QObject {
     QAction* item;
   };
   void Collect(QMenu* top, QMenu* menu);
+  const Binding* BindingFor(const QKeySequence& key) const;
   void Fire(const Binding& binding);
 
   QWidget* window_;

@@ -201,6 +201,27 @@ TEST_F(SaveOptionsDialogTest, TheVideoRecordTakesWhatWasChosen) {
                            platform::AVICOMPRESSF_DATARATE | platform::AVICOMPRESSF_VALID);
 }
 
+// The quality is offered only where the compressor has one; key frames are for every compressor.
+TEST_F(SaveOptionsDialogTest, TheQualityIsOfferedOnlyWhereTheCompressorTakesOne) {
+  AddStream(platform::streamtypeVIDEO);
+  const struct {
+    FOURCC code;
+    bool quality;
+  } cases[] = {
+      {mmioStringToFOURCC("MSVC"), false}, {kMJPG, true}, {platform::kUncompressedHandler, false}};
+  EXPECT_FALSE(Choose(platform::ICMF_CHOOSE_KEYFRAME, [&](TSaveOptionsWnd* d) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(platform::FourCCText(c.code));
+      PickByKeys(d, c.code);
+      for (const char* name : {"QualitySlider", "QualityNumber"})
+        EXPECT_EQ(Find<QWidget>(d, name)->isEnabled(), c.quality) << name;
+      EXPECT_EQ(Find<QCheckBox>(d, "KeyFrameCheck")->isEnabled(),
+                c.code != platform::kUncompressedHandler);
+    }
+    QTest::keyClick(d, Qt::Key_Escape);
+  }));
+}
+
 // What the records hold is what the dialog opens with; confirmed as it opened, the record says
 // the same again (an unknown code becomes full frames).
 TEST_F(SaveOptionsDialogTest, OpensOnTheRecordsChoice) {

@@ -42,6 +42,20 @@ TEST(VcmCompressors, HasTheCommonCodecsButNoUnusableOnes) {
   }
 }
 
+// Whether a compressor takes a quality is what its encoder does with one.
+TEST(VcmCompressors, OnlyEncodersThatUseAQualityHaveOne) {
+  const struct {
+    const char* code;
+    bool quality;
+  } cases[] = {{"MSVC", false}, {"HFYU", false}, {"ZMBV", false}, {"MJPG", true},
+               {"FMP4", true},  {"cvid", true},  {"H264", true}};
+  for (const auto& c : cases) {
+    const CompressorEntry* e = FindCompressor(mmioStringToFOURCC(c.code));
+    if (!testing_support::Installed(e != nullptr, c.code)) continue;
+    EXPECT_EQ(e->quality, c.quality) << c.code << " (" << e->encoder << ")";
+  }
+}
+
 TEST(VcmCompressors, EnumerationAndQueryLikeTheSystemCalls) {
   ICINFO info;
   uint32_t n = 0;

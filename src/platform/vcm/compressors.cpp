@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 extern "C" {
@@ -46,22 +47,46 @@ bool Printable(FOURCC code) {
   return true;
 }
 
+// The size of one key frame of these pixels at this quality; 0 when the encoder fails.
+size_t EncodedSize(const AVCodec* codec, FOURCC fourcc, int width, int height,
+                   std::span<const uint8_t> pixels, int32_t quality) {
+  std::vector<uint8_t> format = MakePackedDib(width, height, 24, {});
+  std::span<const uint8_t> header(format.data(), sizeof(BITMAPINFOHEADER));
+  std::unique_ptr<VideoEncoder> enc;
+  EncoderSettings settings;
+  settings.quality = quality;
+  if (VideoEncoder::Open(codec, fourcc, header, settings, &enc) != AVIERR_OK) return 0;
+  EncodedFrame packet;
+  if (enc->Encode(pixels, true, &packet) != AVIERR_OK) return 0;
+  return packet.data.size();
+}
+
+struct Probe {
+  bool works = false;
+  bool quality = false;
+};
+
 // An encoder counts as installed when it opens and turns a picture into a packet at once.
-// Some codecs accept only a few sizes, so a handful of common ones are tried.
-bool WorksHere(const AVCodec* codec, FOURCC fourcc) {
+// Some codecs accept only a few sizes, so a handful of common ones are tried. Whether it has a
+// quality to set is what it does with one: a noisy picture at the lowest and at the highest
+// quality comes out in two sizes. That holds for the quantiser and constant-quality codecs, and
+// not for the lossless ones or for those that take no quality at all.
+Probe ProbeEncoder(const AVCodec* codec, FOURCC fourcc) {
   static const int kSizes[][2] = {{64, 64}, {176, 144}, {352, 288}, {720, 576}, {720, 480}};
   for (const auto& size : kSizes) {
-    std::vector<uint8_t> format = MakePackedDib(size[0], size[1], 24, {});
-    std::span<const uint8_t> header(format.data(), sizeof(BITMAPINFOHEADER));
-    std::unique_ptr<VideoEncoder> enc;
-    EncoderSettings settings;
-    settings.quality = 7500;
-    if (VideoEncoder::Open(codec, fourcc, header, settings, &enc) != AVIERR_OK) continue;
-    const std::vector<uint8_t> pixels(DibStride(size[0], 24) * size[1], 0x80);
-    EncodedFrame packet;
-    return enc->Encode(pixels, true, &packet) == AVIERR_OK && !packet.data.empty();
+    const std::vector<uint8_t> grey(DibStride(size[0], 24) * size[1], 0x80);
+    if (EncodedSize(codec, fourcc, size[0], size[1], grey, 7500) == 0) continue;
+    std::vector<uint8_t> noise(grey.size());
+    uint32_t seed = 1;
+    for (uint8_t& byte : noise) {
+      seed = seed * 1664525u + 1013904223u;
+      byte = static_cast<uint8_t>(seed >> 24);
+    }
+    const size_t worst = EncodedSize(codec, fourcc, size[0], size[1], noise, 0);
+    const size_t best = EncodedSize(codec, fourcc, size[0], size[1], noise, 10000);
+    return {true, worst != 0 && best != 0 && worst != best};
   }
-  return false;
+  return {};
 }
 
 std::vector<CompressorEntry> Enumerate() {
@@ -90,13 +115,15 @@ std::vector<CompressorEntry> Enumerate() {
       return rank(a) < rank(b);
     });
     for (const AVCodec* c : encoders) {
-      if (!WorksHere(c, fourcc)) continue;
+      const Probe probe = ProbeEncoder(c, fourcc);
+      if (!probe.works) continue;
       CompressorEntry e;
       e.fourcc = fourcc;
       e.code = FourCCText(fourcc);
       e.description = c->long_name ? c->long_name : "";
       e.codec = c;
       e.encoder = c->name;
+      e.quality = probe.quality;
       list.push_back(std::move(e));
       taken.insert(UpperFourCC(fourcc));
       break;

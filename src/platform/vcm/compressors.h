@@ -35,6 +35,9 @@ struct CompressorEntry {
   std::string description;
   std::string encoder;  // libavcodec's encoder name
   const AVCodec* codec = nullptr;
+  // Whether the quality setting changes what it writes; lossless codecs and a few others
+  // (Microsoft Video 1) have no quality to set.
+  bool quality = false;
 };
 
 // Every installed compressor, sorted by code (case-insensitively), then by encoder name. Built
