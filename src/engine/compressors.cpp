@@ -9,7 +9,7 @@ namespace engine {
 void TCompressors::Refresh() {
   descriptions_.clear();
   codes_.clear();
-  qualities_.clear();
+  entries_.clear();
   Count = 0;
   platform::ICINFO info;
   for (uint32_t i = 0; platform::ICInfo(0, i, &info); ++i) {
@@ -18,7 +18,7 @@ void TCompressors::Refresh() {
     if (!ic) continue;  // cannot be opened for a query: left out
     platform::ICINFO details;
     platform::ICGetInfo(ic.get(), &details);
-    qualities_.push_back(ic->Entry().quality);
+    entries_.push_back(&ic->Entry());
     platform::ICClose(ic);
     descriptions_.push_back(details.szDescription.empty() ? "(Unknown)" : details.szDescription);
     codes_.push_back(code);
@@ -37,8 +37,8 @@ void TCompressors::Code(int index, std::string& text) const {
 }
 
 bool TCompressors::HasQuality(int index) const {
-  return index >= 0 && index < static_cast<int>(qualities_.size()) &&
-         qualities_[static_cast<size_t>(index)];
+  return index >= 0 && index < static_cast<int>(entries_.size()) &&
+         platform::TakesQuality(*entries_[static_cast<size_t>(index)]);
 }
 
 bool TCompressors::Find(const std::string& code) const {

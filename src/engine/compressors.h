@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+struct CompressorEntry;
+}
+
 namespace engine {
 
 class TCompressors {
@@ -30,7 +34,7 @@ class TCompressors {
  private:
   std::vector<std::string> descriptions_;
   std::vector<std::string> codes_;
-  std::vector<bool> qualities_;
+  std::vector<const platform::CompressorEntry*> entries_;  // entries of the installed list
 };
 
 // The lines of CODECS.TXT after its first ("FILE=") line.

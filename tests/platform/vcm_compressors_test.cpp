@@ -52,7 +52,7 @@ TEST(VcmCompressors, OnlyEncodersThatUseAQualityHaveOne) {
   for (const auto& c : cases) {
     const CompressorEntry* e = FindCompressor(mmioStringToFOURCC(c.code));
     if (!testing_support::Installed(e != nullptr, c.code)) continue;
-    EXPECT_EQ(e->quality, c.quality) << c.code << " (" << e->encoder << ")";
+    EXPECT_EQ(TakesQuality(*e), c.quality) << c.code << " (" << e->encoder << ")";
   }
 }
 

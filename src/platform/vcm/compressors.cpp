@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <mutex>
 #include <set>
 #include <span>
 #include <vector>
@@ -61,32 +62,19 @@ size_t EncodedSize(const AVCodec* codec, FOURCC fourcc, int width, int height,
   return packet.data.size();
 }
 
-struct Probe {
-  bool works = false;
-  bool quality = false;
-};
-
 // An encoder counts as installed when it opens and turns a picture into a packet at once.
-// Some codecs accept only a few sizes, so a handful of common ones are tried. Whether it has a
-// quality to set is what it does with one: a noisy picture at the lowest and at the highest
-// quality comes out in two sizes. That holds for the quantiser and constant-quality codecs, and
-// not for the lossless ones or for those that take no quality at all.
-Probe ProbeEncoder(const AVCodec* codec, FOURCC fourcc) {
+// Some codecs accept only a few sizes, so a handful of common ones are tried; the one that
+// worked is kept for TakesQuality.
+bool WorksHere(const AVCodec* codec, FOURCC fourcc, CompressorEntry& entry) {
   static const int kSizes[][2] = {{64, 64}, {176, 144}, {352, 288}, {720, 576}, {720, 480}};
   for (const auto& size : kSizes) {
     const std::vector<uint8_t> grey(DibStride(size[0], 24) * size[1], 0x80);
     if (EncodedSize(codec, fourcc, size[0], size[1], grey, 7500) == 0) continue;
-    std::vector<uint8_t> noise(grey.size());
-    uint32_t seed = 1;
-    for (uint8_t& byte : noise) {
-      seed = seed * 1664525u + 1013904223u;
-      byte = static_cast<uint8_t>(seed >> 24);
-    }
-    const size_t worst = EncodedSize(codec, fourcc, size[0], size[1], noise, 0);
-    const size_t best = EncodedSize(codec, fourcc, size[0], size[1], noise, 10000);
-    return {true, worst != 0 && best != 0 && worst != best};
+    entry.probeWidth = size[0];
+    entry.probeHeight = size[1];
+    return true;
   }
-  return {};
+  return false;
 }
 
 std::vector<CompressorEntry> Enumerate() {
@@ -115,15 +103,13 @@ std::vector<CompressorEntry> Enumerate() {
       return rank(a) < rank(b);
     });
     for (const AVCodec* c : encoders) {
-      const Probe probe = ProbeEncoder(c, fourcc);
-      if (!probe.works) continue;
       CompressorEntry e;
+      if (!WorksHere(c, fourcc, e)) continue;
       e.fourcc = fourcc;
       e.code = FourCCText(fourcc);
       e.description = c->long_name ? c->long_name : "";
       e.codec = c;
       e.encoder = c->name;
-      e.quality = probe.quality;
       list.push_back(std::move(e));
       taken.insert(UpperFourCC(fourcc));
       break;
@@ -146,6 +132,32 @@ const std::vector<CompressorEntry>& InstalledCompressors() {
     return Enumerate();
   }();
   return list;
+}
+
+bool TakesQuality(const CompressorEntry& entry) {
+  // Asked for by the compression dialog only, so builds and the catalogue do not pay for the
+  // two encodes; the answer is kept per entry (the list never changes).
+  static std::mutex lock;
+  static std::map<const CompressorEntry*, bool> known;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (const auto it = known.find(&entry); it != known.end()) return it->second;
+  const int width = entry.probeWidth, height = entry.probeHeight;
+  bool takes = false;
+  if (entry.codec && width > 0 && height > 0) {
+    // A noisy picture at the lowest and at the highest quality comes out in two sizes for the
+    // quantiser and constant-quality codecs, not for the lossless ones or those without one.
+    std::vector<uint8_t> noise(DibStride(width, 24) * static_cast<size_t>(height));
+    uint32_t seed = 1;
+    for (uint8_t& byte : noise) {
+      seed = seed * 1664525u + 1013904223u;
+      byte = static_cast<uint8_t>(seed >> 24);
+    }
+    const size_t worst = EncodedSize(entry.codec, entry.fourcc, width, height, noise, 0);
+    const size_t best = EncodedSize(entry.codec, entry.fourcc, width, height, noise, 10000);
+    takes = worst != 0 && best != 0 && worst != best;
+  }
+  known.emplace(&entry, takes);
+  return takes;
 }
 
 const CompressorEntry* FindCompressor(FOURCC code) {

@@ -35,14 +35,17 @@ struct CompressorEntry {
   std::string description;
   std::string encoder;  // libavcodec's encoder name
   const AVCodec* codec = nullptr;
-  // Whether the quality setting changes what it writes; lossless codecs and a few others
-  // (Microsoft Video 1) have no quality to set.
-  bool quality = false;
+  int probeWidth = 0;  // a picture size the encoder was seen to take
+  int probeHeight = 0;
 };
 
 // Every installed compressor, sorted by code (case-insensitively), then by encoder name. Built
 // on first use by opening each candidate encoder once; the list does not change afterwards.
 const std::vector<CompressorEntry>& InstalledCompressors();
+
+// Whether the entry's quality setting changes what it writes; lossless codecs and a few others
+// (Microsoft Video 1) have no quality to set. Found out on first asking (two small encodes).
+bool TakesQuality(const CompressorEntry& entry);
 
 // The compressor with this code, compared without regard to case; nullptr when none.
 const CompressorEntry* FindCompressor(FOURCC code);
