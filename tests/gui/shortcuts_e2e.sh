@@ -16,14 +16,18 @@ start_x
 bitmap() {
   printf 'BM\106\0\0\0\0\0\0\0\066\0\0\0\050\0\0\0\2\0\0\0\2\0\0\0\1\0\030\0\0\0\0\0\020\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\377\0\0\0\377\0\0\0\0\0\0\377\0\0\377\0\0\0' >"$1"
 }
-mkdir -p "$work/pics" "$work/bin"
+mkdir -p "$work/pics"
 for name in c a b; do bitmap "$work/pics/$name.bmp"; done
 list="$work/in.lst"
 printf '%s\n' "$work/pics/c.bmp" "$work/pics/a.bmp" "$work/pics/b.bmp" >"$list"
-# The "default viewer" only notes the file it was given.
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >"%s/opened"\n' "$work" >"$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
-export PATH="$work/bin:$PATH"
+# The "default viewer" only notes the file it was given. Qt puts the viewer's path on a command
+# line that it splits at spaces, so the stand-in lives in a folder of its own in /tmp, not in the
+# work folder, whose path may hold spaces.
+viewer=$(mktemp -d /tmp/reelsmith-viewer.XXXXXX)
+trap 'rm -rf "$viewer"; cleanup' EXIT INT TERM
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >"%s/opened"\n' "$work" >"$viewer/xdg-open"
+chmod +x "$viewer/xdg-open"
+export PATH="$viewer:$PATH"
 # A picture on the clipboard, 3 x 1 where the list's are 2 x 2, served for the whole run.
 printf 'BM\072\0\0\0\0\0\0\0\066\0\0\0\050\0\0\0\3\0\0\0\1\0\0\0\1\0\030\0\0\0\0\0\004\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\377\0\377\0\377\0\0\0\0\0' \
   >"$work/clip.bmp"
