@@ -51,6 +51,13 @@ select_row() {
   done
   sleep 0.2
 }
+# Escape to the dialog titled $1. A dialog is on the screen before it has the keyboard focus (no
+# window manager hands it over), so the focus is given to it first.
+escape_from() {
+  dialog=$(xdotool search --onlyvisible --name "$1" | head -n 1)
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Escape
+}
 focus_list() { select_row "$1"; }
 focus_menubar() {
   select_row "$1"
@@ -70,7 +77,7 @@ focus_dialog() {
   sleep 0.3
   xdotool key o
   wait_for "xdotool search --onlyvisible --name 'Open File List'" 50 || fail "no Open File List"
-  xdotool key Escape
+  escape_from 'Open File List'
   wait_for "! xdotool search --onlyvisible --name 'Open File List'" 50 ||
     fail "Open File List stayed open"
   # There is no window manager to give the focus back to the dialog's owner.
@@ -95,7 +102,7 @@ check_list() {
 }
 check_dialog() {
   wait_for "xdotool search --onlyvisible --name '$1'" 30 || fail "$where: no dialog '$1'"
-  xdotool key Escape
+  escape_from "$1"
   wait_for "! xdotool search --onlyvisible --name '$1'" 50 || fail "$where: '$1' stayed open"
 }
 check_opened() {
