@@ -42,11 +42,8 @@ Keyword KeywordOf(const std::string& arg) {
   return Keyword::None;
 }
 
-// NAME=VALUE. A "=" after a folder part belongs to a file name: "./a=b.lst" is how a name
-// holding "=" is given, as options may stand anywhere.
 bool IsOption(const std::string& arg) {
-  const size_t eq = arg.find('=');
-  return eq != std::string::npos && arg.find('/') > eq;
+  return platform::IsOptionParameter(arg);
 }
 
 // An option's name, upper-cased: the part before its "=".
@@ -58,12 +55,6 @@ std::string OptionName(const std::string& option) {
 // always been ignored.
 bool MeantAsName(const std::string& arg) {
   return KeywordOf(arg) == Keyword::None && !IsOption(arg) && arg != "--";
-}
-
-std::string QuotedList(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
-  return text;
 }
 
 bool HasDirOption(const std::vector<std::string>& args) {
@@ -82,7 +73,7 @@ void TakeTargetNames(const std::vector<std::string>& args, TBatchRun& run) {
   std::vector<std::string> names;
   std::copy_if(args.begin(), args.end(), std::back_inserter(names), MeantAsName);
   if (names.size() > 2) {
-    run.Refusal = "More than two file names: " + QuotedList(names) +
+    run.Refusal = "More than two file names: " + platform::QuotedNames(names) +
                   ".\nGive the list file and the AVI file to write; keywords and options may "
                   "stand anywhere.";
     return;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/avifile/compressed_stream.h"
+#include "platform/base/text.h"
 #include "platform/services/console_services.h"
 #include "platform/vcm/compressors.h"
 #include "reelpack/recompressor.h"
@@ -101,13 +102,6 @@ bool StartsWindow(const std::vector<std::string>& args) {
 
 namespace {
 
-// NAME=VALUE. A "=" after a folder part belongs to a file name: "./a=b.avi" is how a name
-// holding "=" is given, as options may stand anywhere.
-bool IsOption(const std::string& arg) {
-  const size_t eq = arg.find('=');
-  return eq != std::string::npos && arg.find('/') > eq;
-}
-
 bool ApplyOption(const std::string& a, TCommandLine* line, std::string* error) {
   const size_t eq = a.find('=');
   const std::string name = Upper(a.substr(0, eq));
@@ -152,7 +146,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine* line,
   // Options count wherever they stand; the names are what is left.
   std::vector<std::string> names;
   for (const std::string& a : args) {
-    if (!IsOption(a)) {
+    if (!platform::IsOptionParameter(a)) {
       names.push_back(a);
     } else if (!ApplyOption(a, line, error)) {
       return false;
@@ -163,9 +157,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, TCommandLine* line,
     return false;
   }
   if (names.size() > 2) {
-    *error = "More than two file names:";
-    for (size_t k = 0; k < names.size(); ++k) *error += (k ? ", \"" : " \"") + names[k] + "\"";
-    *error += ". Name only the source and the target AVI.";
+    *error = "More than two file names: " + platform::QuotedNames(names) +
+             ". Name only the source and the target AVI.";
     return false;
   }
   line->source = names[0];

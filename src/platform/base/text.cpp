@@ -35,6 +35,17 @@ std::optional<int32_t> ParseInt32(std::string_view s) {
   return v;
 }
 
+bool IsOptionParameter(std::string_view arg) {
+  const size_t eq = arg.find('=');
+  return eq != std::string_view::npos && arg.find('/') > eq;
+}
+
+std::string QuotedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
+  return text;
+}
+
 std::string FileNamePart(std::string_view path) {
   auto slash = path.find_last_of('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

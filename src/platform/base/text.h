@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +25,12 @@ inline int32_t ParseInt32Or(std::string_view s, int32_t fallback) {
 std::string FileNamePart(std::string_view path);
 // Everything up to and including the last '/', or "" when there is none.
 std::string FolderPart(std::string_view path);
+
+// A command-line NAME=VALUE option of both programs. A "=" after a folder part belongs to a file
+// name: "./a=b.lst" is how a name holding "=" is given, as options may stand anywhere.
+bool IsOptionParameter(std::string_view arg);
+// The names in double quotes, separated by ", ": "a", "b", "c".
+std::string QuotedNames(const std::vector<std::string>& names);
 
 bool FileExists(const std::string& path);  // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);
