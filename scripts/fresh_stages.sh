@@ -21,6 +21,11 @@ block() {
     inside && /^```$/ { exit }
     inside { print }' "$repo/README.md"
 }
+# The video frames ffprobe reads in an AVI.
+video_frames() {
+  ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+    -of csv=p=0 "$1"
+}
 # Runs one line of the README as written, in the checkout, as root, answering yes where it asks
 # (apt install asks before it adds the package's dependencies); what it prints is shown when it
 # fails.
@@ -66,8 +71,7 @@ for judge in $(sh "$repo/scripts/deps.sh" judges); do
   command -v "$judge" >/dev/null 2>&1 || missing="$missing $judge"
 done
 [ -z "$missing" ] || die "programs the tests call are not in the test set:$missing"
-frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-  -of csv=p=0 "$repo/examples/demo.avi")
+frames=$(video_frames "$repo/examples/demo.avi")
 [ "${frames:-0}" -gt 0 ] || die "ffprobe reads no frames in examples/demo.avi"
 echo "examples/demo.avi: $frames frames" >&2
 
@@ -82,8 +86,7 @@ reelsmith --help >/dev/null || die "reelsmith --help"
 mkdir -p /tmp/installed
 (cd "$repo/examples" && reelsmith --no-window "DIR=$repo/examples" examples.lst /tmp/installed/i.avi) \
   >/tmp/installed/log 2>&1 || { cat /tmp/installed/log >&2; die "a batch build with the installed program"; }
-frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-  -of csv=p=0 /tmp/installed/i.avi)
+frames=$(video_frames /tmp/installed/i.avi)
 [ "${frames:-0}" -gt 0 ] || die "the installed program's AVI has no frames"
 apt remove -y reelsmith </dev/null >/tmp/remove.log 2>&1 || { cat /tmp/remove.log >&2; die "apt remove"; }
 [ ! -e /usr/bin/reelsmith ] || die "apt remove left /usr/bin/reelsmith"
