@@ -15,6 +15,7 @@
 #include "desktop/allocator.h"
 #include "desktop/save_options_dialog.h"
 #include "image/dib_object.h"
+#include "image/picture_kind.h"
 #include "tools/add_wnd.h"
 #include "tools/capture_wnd.h"
 #include "tools/printing.h"
@@ -77,7 +78,7 @@ TStartFile StartFileKind(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, error)) return TStartFile::None;
   const std::string ext = image::UpperExtension(path);
   if (ext == ".LST" || ext == ".TXT") return TStartFile::ListFile;
-  if (ext == ".BMP" || ext == ".JPG" || ext == ".TGA") return TStartFile::Image;
+  if (image::IsPictureName(path)) return TStartFile::Image;
   return TStartFile::None;
 }
 

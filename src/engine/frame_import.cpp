@@ -10,6 +10,7 @@
 #include "engine/parallel_frames.h"
 #include "engine/worker_failure.h"
 #include "image/dib_object.h"
+#include "image/picture_kind.h"
 #include "platform/base/cores.h"
 #include "platform/base/files.h"
 #include "platform/services/diagnostics.h"
@@ -63,7 +64,7 @@ class TFrameSaver {
 
   bool Write(const Item& item) const {
     try {
-      if (image::UpperExtension(item.name) == ".JPG") {
+      if (image::IsJpegName(item.name)) {
         std::vector<uint8_t> jpeg;
         if (!image::EncodeJPEGStream(item.bmp, jpeg, jpeg_)) return false;
         platform::WriteWholeFile(item.name, jpeg);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/frame_loader.h"
+#include "image/picture_kind.h"
 #include "platform/base/cores.h"
 #include "platform/base/files.h"
 
@@ -48,7 +49,7 @@ TFramePrefetcher::Result TFramePrefetcher::LoadPicture(const std::string& name,
                                                        const Format& format,
                                                        image::TSpareBlock spare) {
   Result r;
-  r.jpeg = image::UpperExtension(name) == ".JPG";  // as the image object decides
+  r.jpeg = image::IsJpegName(name);  // as the image object decides
   // One surface per picture, never shared between threads.
   platform::Bitmap surface;
   int32_t w = format.width, h = format.height;

@@ -4,16 +4,11 @@
 
 #include "image/frame_loader.h"
 #include "image/jpeg.h"
+#include "image/picture_kind.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 
 namespace image {
-
-std::string UpperExtension(const std::string& path) {
-  const std::string name = platform::FileNamePart(path);
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : platform::UpperCase(name.substr(dot));
-}
 
 TDIBObject::TDIBObject(const TImageContext& context)
     : TempFile(context.TempFiles.WindowsTempBitmapPath()), context_(context) {}
@@ -28,7 +23,7 @@ namespace {
 // The image object's texts around a load; only JPEG files show them.
 template <class LoadPicture>
 bool WithDecodingTexts(platform::StatusText* control, const std::string& name, LoadPicture load) {
-  const bool jpeg = UpperExtension(name) == ".JPG";
+  const bool jpeg = IsJpegName(name);
   if (jpeg) ShowStatus(control, kDecodingJPEGText);
   const bool loaded = load() != TPixelSource::None;
   if (jpeg) ShowStatus(control, loaded ? "" : kDecodeJPEGFailedText);
@@ -72,7 +67,7 @@ bool TDIBObject::RebuildFromWorkBitmap(int bits) {
 }
 
 bool TDIBObject::Save(const std::string& name) {
-  if (UpperExtension(name) == ".JPG") {
+  if (IsJpegName(name)) {
     if (!Image.SaveToFile(TempFile)) return false;
     return EncodeJPEGFile(TempFile, name, context_.JPEG.JPEGEncodeSettings);
   }
@@ -138,7 +133,7 @@ void TSharedDialogs::ReleaseOpenDialog(std::unique_ptr<TFileDialog>& dialog) {
 
 bool SaveBitmapByExtension(const TImageContext& images, const platform::Bitmap& bitmap,
                            const std::string& name) {
-  if (UpperExtension(name) == ".JPG") {
+  if (IsJpegName(name)) {
     const std::string& scratch = images.TempFiles.ScratchBitmapFile();
     if (!SaveBitmapFile(bitmap, scratch)) return false;
     return EncodeJPEGFile(scratch, name, images.JPEG.JPEGEncodeSettings);
@@ -174,16 +169,17 @@ bool CopyImageFile(const std::string& source, const std::string& target) {
 
 bool ConvertImageFile(const TImageContext& images, const std::string& source,
                       const std::string& target) {
-  const std::string s = UpperExtension(source);
-  const std::string t = UpperExtension(target);
-  if (s == t) return CopyImageFile(source, target);
-  if (s == ".BMP" && t == ".JPG")
-    return EncodeJPEGFile(source, target, images.JPEG.JPEGEncodeSettings);
-  if (s == ".JPG" && t == ".BMP")
-    return DecodeJPEGFile(source, target, images.JPEG.JPEGDecodeSettings);
-  if (s == ".TGA" && (t == ".JPG" || t == ".BMP")) {
-    TDIBObject converter(images);
-    return converter.Load(source) && converter.Save(target);
+  switch (ConversionBetween(source, target)) {
+    case TConversion::Copy: return CopyImageFile(source, target);
+    case TConversion::EncodeJpeg:
+      return EncodeJPEGFile(source, target, images.JPEG.JPEGEncodeSettings);
+    case TConversion::DecodeJpeg:
+      return DecodeJPEGFile(source, target, images.JPEG.JPEGDecodeSettings);
+    case TConversion::Load: {
+      TDIBObject converter(images);
+      return converter.Load(source) && converter.Save(target);
+    }
+    case TConversion::None: break;
   }
   return false;
 }

@@ -9,6 +9,7 @@
 
 #include "image/image_context.h"
 #include "image/packed_dib.h"
+#include "image/picture_kind.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/services/dialogs.h"
 #include "platform/services/services.h"
@@ -107,8 +108,5 @@ void ShowStatus(platform::StatusText* control, const std::string& text);
 // the second.
 inline constexpr const char* kDecodingJPEGText = "Decoding JPEG file.";
 inline constexpr const char* kDecodeJPEGFailedText = "Unable to Decode JPEG.";
-
-// The upper-cased extension of a path's file-name part ("" without a dot).
-std::string UpperExtension(const std::string& path);
 
 }  // namespace image

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/dib_object.h"
+#include "image/picture_kind.h"
 #include "image/targa_file.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
@@ -13,11 +14,11 @@ namespace image {
 
 TPixelSource LoadPictureFile(const std::string& name, const TJPEGDecodeSettings& jpeg,
                              TPackedDIB& picture, TSpareBlock spare) {
-  const std::string ext = UpperExtension(name);
-  if (ext == ".BMP") return picture.LoadBmpFile(name, std::move(spare));
-  if (ext == ".TGA")
+  const TPictureKind kind = PictureKind(name);
+  if (kind == TPictureKind::Bmp) return picture.LoadBmpFile(name, std::move(spare));
+  if (kind == TPictureKind::Targa)
     return LoadTarga(picture, name, std::move(spare)) ? TPixelSource::Decoded : TPixelSource::None;
-  if (ext != ".JPG") return TPixelSource::None;
+  if (kind != TPictureKind::Jpeg) return TPixelSource::None;
   // Decoded in memory: the same picture a temporary BMP file would hold.
   std::vector<uint8_t> bmp;
   bool decoded = false;

@@ -12,7 +12,7 @@
 
 namespace image {
 
-// Loads name by its extension (".BMP", ".TGA" or ".JPG" in any case) into picture, JPEG files
+// Loads name by its extension (image/picture_kind.h) into picture, JPEG files
 // decoded with jpeg. None for other names (the picture is kept) and for files that do not decode;
 // a missing or unreadable BMP or Targa file throws platform::FileError, a missing JPEG file gives
 // None. The pixels go into spare's block when it has their size.

@@ -5,6 +5,7 @@
 
 #include "image/dib_object.h"
 #include "image/packed_dib.h"
+#include "image/picture_kind.h"
 #include "image/targa.h"
 #include "platform/base/files.h"
 
@@ -24,29 +25,23 @@ bool TargaAsBitmapFile(const std::vector<uint8_t>& targa, std::vector<uint8_t>& 
 
 bool ConvertImageInto(const image::TJPEGSettings& jpeg, const std::string& source,
                       TStagedFile& staged) {
-  const std::string s = image::UpperExtension(source);
-  const std::string t = image::UpperExtension(staged.Target());
-  if (s == t) {
+  const image::TConversion conversion = image::ConversionBetween(source, staged.Target());
+  if (conversion == image::TConversion::None) return false;
+  if (conversion == image::TConversion::Copy) {
     staged.CopyFrom(source);
     return true;
   }
-  const bool toJpeg = t == ".JPG";
-  const bool toBitmap = t == ".BMP";
-  if (!(s == ".BMP" && toJpeg) && !(s == ".JPG" && toBitmap) &&
-      !(s == ".TGA" && (toJpeg || toBitmap)))
-    return false;
-
   const std::vector<uint8_t> input = platform::ReadWholeFile(source);
   std::vector<uint8_t> output;
   bool ok = false;
-  if (s == ".JPG") {
+  if (conversion == image::TConversion::DecodeJpeg) {
     ok = image::DecodeJPEGStream(input, output, jpeg.JPEGDecodeSettings);
-  } else if (s == ".BMP") {
+  } else if (conversion == image::TConversion::EncodeJpeg) {
     ok = image::EncodeJPEGStream(input, output, jpeg.JPEGEncodeSettings);
   } else {
     std::vector<uint8_t> bmp;
     ok = TargaAsBitmapFile(input, bmp);
-    if (ok && toJpeg) {
+    if (ok && image::IsJpegName(staged.Target())) {
       ok = image::EncodeJPEGStream(bmp, output, jpeg.JPEGEncodeSettings);
     } else {
       output = std::move(bmp);

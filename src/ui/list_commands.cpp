@@ -14,6 +14,7 @@
 #include <numeric>
 
 #include "engine/list_files.h"
+#include "image/picture_kind.h"
 #include "ui/main_window.h"
 
 namespace ui {
@@ -26,7 +27,7 @@ enum class TDropKind { Image, ListFile, Other };
 
 TDropKind KindOf(const std::string& path) {
   const std::string ext = image::UpperExtension(path);
-  if (ext == ".JPG" || ext == ".BMP" || ext == ".TGA") return TDropKind::Image;
+  if (image::IsPictureName(path)) return TDropKind::Image;
   if (ext == ".LST" || ext == ".TXT") return TDropKind::ListFile;
   return TDropKind::Other;
 }

@@ -63,12 +63,12 @@ TEST(DIBObject, LoadChoosesByExtensionInUpperCase) {
   TempDir dir;
   WriteFile(dir.File("a.Bmp"), Bmp24(3, 2, 9));
   WriteFile(dir.File("b.tga"), Targa());
-  WriteFile(dir.File("PICTURE.jpeg"), "not looked at");
+  WriteFile(dir.File("PICTURE.jpeg"), "not a JPEG");
   ImageObjects program;
   image::TDIBObject obj(program.Context());
   ASSERT_TRUE(obj.Load(dir.File("a.Bmp")));
   EXPECT_EQ(obj.Image.Width, 3);
-  EXPECT_FALSE(obj.Load(dir.File("PICTURE.jpeg")));
+  EXPECT_FALSE(obj.Load(dir.File("PICTURE.jpeg")));  // taken as JPEG, and it does not decode
   EXPECT_FALSE(obj.Load(dir.File("a.Bmp.gif")));
   EXPECT_EQ(obj.Image.Width, 3);  // the previous picture stays
   ASSERT_TRUE(obj.Load(dir.File("b.tga")));
@@ -100,6 +100,12 @@ TEST(DIBObject, JpegLoadShowsItsStatus) {
   program.jpeg.JPEGDecodeSettings.Quantize = false;  // the program's options, read at each load
   ASSERT_TRUE(obj.Load(dir.File("picture.jpg")));
   EXPECT_EQ(obj.Image.BitCount, 24);
+  for (const char* other : {"picture.jpeg", "picture.JPE"}) {  // the other names of JPEG files
+    WriteFile(dir.File(other), ReadFile(dir.File("picture.jpg")));
+    obj.Image.Release();
+    ASSERT_TRUE(obj.Load(dir.File(other))) << other;
+    EXPECT_EQ(obj.Image.Width, 16) << other;
+  }
 
   EXPECT_FALSE(obj.Load(dir.File("broken.JPG")));
   EXPECT_FALSE(obj.Load(dir.File("absent.jpg")));
@@ -309,6 +315,15 @@ TEST(ConvertImageFile, EveryPairOfExtensions) {
   image::TPackedDIB fromTarga;
   ASSERT_TRUE(fromTarga.LoadFromFile(dir.File("b.bmp")));
   EXPECT_EQ(fromTarga.RowTable[0][0], 0x60);
+
+  // The other names of JPEG files are JPEG files too.
+  ASSERT_TRUE(convert(dir.File("a.jpg"), dir.File("other.JPEG")));
+  EXPECT_EQ(ReadFile(dir.File("other.JPEG")), ReadFile(dir.File("a.jpg")));
+  ASSERT_TRUE(convert(dir.File("a.bmp"), dir.File("a.jpe")));
+  ExpectDjpegReads(dir.File("a.jpe"), 6, 4);
+  ASSERT_TRUE(convert(dir.File("a.jpe"), dir.File("jpe.bmp")));
+  ASSERT_TRUE(back.LoadFromFile(dir.File("jpe.bmp")));
+  EXPECT_EQ(back.Width, 6);
 
   EXPECT_FALSE(convert(dir.File("missing.jpg"), dir.File("m.bmp")));
   EXPECT_FALSE(platform::FileExists(dir.File("m.bmp")));
