@@ -33,7 +33,8 @@ PACKAGE_PACKAGES="
 # openbox as a window manager, x11-utils for xwininfo); clang for the fuzz targets and the
 # sanitizer runtime; ccache to share compiled objects between the test builds; the package checks
 # (lintian, the desktop and AppStream validators, man and groff, the MIME database; util-linux for
-# unshare and setpriv).
+# unshare and setpriv); more judges of pictures and AVI files (Pillow, mediainfo, GStreamer's
+# discoverer with the AVI demuxer and raw, RLE and libav decoders).
 TEST_PACKAGES="
   libgtest-dev
   ffmpeg libjpeg-turbo-progs
@@ -41,6 +42,8 @@ TEST_PACKAGES="
   clang libclang-rt-14-dev clang-format
   ccache
   lintian desktop-file-utils appstream man-db groff-base shared-mime-info util-linux
+  python3-pil mediainfo
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 "
 # scripts/fresh_check.sh: a minimal Debian root made with debootstrap, the checkout copied in.
 FRESH_PACKAGES="
@@ -62,6 +65,11 @@ JUDGES="
   cpack:cmake dpkg-deb:dpkg lintian:lintian desktop-file-validate:desktop-file-utils
   appstreamcli:appstream man:man-db groff:groff-base update-mime-database:shared-mime-info
   file:file unshare:util-linux setpriv:util-linux sha256sum:coreutils
+  mediainfo:mediainfo gst-discoverer-1.0:gstreamer1.0-tools python3:python3-minimal
+"
+# Python modules the tests import, with their packages (checked like the programs).
+PYTHON_MODULES="
+  PIL:python3-pil
 "
 
 set_packages() {
@@ -71,7 +79,7 @@ set_packages() {
     test) packages="$RUN_PACKAGES $PACKAGE_PACKAGES $TEST_PACKAGES" ;;
     fresh) packages=$FRESH_PACKAGES ;;
     *)
-      echo "usage: $0 [run|package|test|fresh] | list SET | judges" >&2
+      echo "usage: $0 [run|package|test|fresh] | list SET | judges | modules" >&2
       exit 2
       ;;
   esac
@@ -86,6 +94,10 @@ case "${1:-test}" in
     ;;
   judges)
     for j in $JUDGES; do echo "${j%%:*}"; done
+    exit 0
+    ;;
+  modules)
+    for m in $PYTHON_MODULES; do echo "${m%%:*}"; done
     exit 0
     ;;
 esac

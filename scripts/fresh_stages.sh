@@ -70,6 +70,9 @@ missing=""
 for judge in $(sh "$repo/scripts/deps.sh" judges); do
   command -v "$judge" >/dev/null 2>&1 || missing="$missing $judge"
 done
+for module in $(sh "$repo/scripts/deps.sh" modules); do
+  python3 -c "import $module" 2>/dev/null || missing="$missing python3:$module"
+done
 [ -z "$missing" ] || die "programs the tests call are not in the test set:$missing"
 frames=$(video_frames "$repo/examples/demo.avi")
 [ "${frames:-0}" -gt 0 ] || die "ffprobe reads no frames in examples/demo.avi"
