@@ -157,19 +157,24 @@ void ExpandRunLength(std::span<const uint8_t> src, uint64_t pos, RowSink& sink, 
   }
 }
 
-// Reverses the order of the first width pixels of a BMP row.
+uint8_t ReverseBits(uint8_t b) {
+  b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// Reverses the order of the first width pixels of a BMP row. At 1 bit the bytes and their bits
+// are reversed, then the row moves left by the bits that followed the last pixel (they come
+// back as zeros).
 void MirrorRow(uint8_t* row, uint32_t width, unsigned bitCount) {
   if (bitCount == 1) {
-    auto bit = [&](uint32_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; };
-    auto set = [&](uint32_t x, unsigned v) {
-      const auto mask = static_cast<uint8_t>(0x80 >> (x % 8));
-      row[x / 8] = static_cast<uint8_t>(v ? row[x / 8] | mask : row[x / 8] & ~mask);
-    };
-    for (uint32_t a = 0, b = width - 1; a < b; ++a, --b) {
-      const unsigned va = bit(a), vb = bit(b);
-      set(a, vb);
-      set(b, va);
-    }
+    const size_t n = (size_t{width} + 7) / 8;
+    std::reverse(row, row + n);
+    for (size_t i = 0; i < n; ++i) row[i] = ReverseBits(row[i]);
+    const unsigned pad = static_cast<unsigned>(n * 8 - width);
+    if (pad == 0) return;
+    for (size_t i = 0; i < n; ++i)
+      row[i] = static_cast<uint8_t>(row[i] << pad | (i + 1 < n ? row[i + 1] >> (8 - pad) : 0));
     return;
   }
   const size_t n = bitCount / 8;
