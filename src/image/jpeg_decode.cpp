@@ -184,8 +184,8 @@ bool RunDecode(TDecodeJob& job, TInkWork& inks, const TJPEGDecodeSettings& setti
     for (int k = 0; k < n; ++k)
       rows[k] = fourInks ? inks.rows.data() + k * width * 4
                          : bottomRow + (height - 1 - first - k) * stride;
-    jpeg_read_scanlines(&c, rows, static_cast<JDIMENSION>(n));
-    for (int k = 0; fourInks && k < n; ++k) {
+    const auto got = static_cast<int>(jpeg_read_scanlines(&c, rows, static_cast<JDIMENSION>(n)));
+    for (int k = 0; fourInks && k < got; ++k) {
       const auto y = static_cast<int>(first) + k;
       uint8_t* bmpRow = bottomRow + (height - 1 - first - k) * stride;
       if (inkGrey)
