@@ -26,6 +26,14 @@ if seeds targa_fuzz; then
     ff -f lavfi -i testsrc2=size=24x16 -frames:v 1 -pix_fmt $fmt "$tmp/t_$fmt.tga" && cp "$tmp/t_$fmt.tga" "$d/" || true
   done
   cp "$root"/examples/*.tga "$d/"
+  # Rows stored right to left (ImageMagick's right-hand orientations), grey with alpha (Pillow).
+  if ff -f lavfi -i testsrc2=size=24x16 -frames:v 1 "$tmp/t_src.png" && command -v convert >/dev/null; then
+    convert "$tmp/t_src.png" -type TrueColor -orient TopRight -compress RLE "$d/top_right_rle.tga"
+    convert "$tmp/t_src.png" -orient BottomRight "$d/bottom_right.tga"
+  fi
+  /usr/bin/python3 -c "import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('LA')
+im.save(sys.argv[2]); im.save(sys.argv[3], compression='tga_rle', orientation=1)" \
+    "$tmp/t_src.png" "$d/grey_alpha.tga" "$d/grey_alpha_rle_top.tga" 2>/dev/null || true
 fi
 if seeds jpeg_decode_fuzz; then
   d=$(dir jpeg_decode_fuzz)
@@ -33,6 +41,14 @@ if seeds jpeg_decode_fuzz; then
   ff -f lavfi -i testsrc2=size=32x24 -frames:v 1 -pix_fmt gray "$tmp/g.jpg" && cp "$tmp/g.jpg" "$d/"
   ff -i "$tmp/a.jpg" -pix_fmt yuvj444p "$tmp/p.bmp" && cjpeg -progressive "$tmp/p.bmp" > "$d/progressive.jpg" || true
   cp "$root"/examples/*.jpg "$d/"
+  # Four inks: YCCK from ImageMagick, CMYK from Pillow; and a 12-bit frame header (SOF1,
+  # precision 12) over an 8-bit file, as no tool here writes 12-bit files.
+  command -v convert >/dev/null && convert "$tmp/a.jpg" -colorspace CMYK "$d/ycck.jpg" || true
+  /usr/bin/python3 -c "import sys; from PIL import Image
+Image.open(sys.argv[1]).convert('CMYK').save(sys.argv[2])" "$tmp/a.jpg" "$d/cmyk.jpg" 2>/dev/null || true
+  python3 -c "import sys
+d = bytearray(open(sys.argv[1], 'rb').read()); i = d.find(b'\xff\xc0')
+d[i + 1] = 0xC1; d[i + 4] = 12; open(sys.argv[2], 'wb').write(d)" "$tmp/a.jpg" "$d/twelve_bit.jpg" || true
 fi
 if seeds avi_reader_fuzz; then
   d=$(dir avi_reader_fuzz)

@@ -34,7 +34,8 @@ PACKAGE_PACKAGES="
 # sanitizer runtime; ccache to share compiled objects between the test builds; the package checks
 # (lintian, the desktop and AppStream validators, man and groff, the MIME database; util-linux for
 # unshare and setpriv); more judges of pictures and AVI files (Pillow, mediainfo, GStreamer's
-# discoverer with the AVI demuxer and raw, RLE and libav decoders).
+# discoverer (in the base plugins' programs) with the AVI demuxer and raw, RLE and libav
+# decoders).
 TEST_PACKAGES="
   libgtest-dev
   ffmpeg libjpeg-turbo-progs

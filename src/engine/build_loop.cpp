@@ -48,7 +48,7 @@ class TBuildRun {
     TFramePrefetcher::Result r = prefetch_->Take(index);
     if (r.jpeg) {  // the image object's own decoding texts, shown as the picture is taken
       image::ShowStatus(dib_.StatusControl, image::kDecodingJPEGText);
-      image::ShowStatus(dib_.StatusControl, r.loaded ? "" : image::kDecodeJPEGFailedText);
+      image::ShowStatus(dib_.StatusControl, r.loaded ? "" : r.jpegFailure);
     }
     if (!r.loaded) return false;
     prefetch_->Recycle(std::move(dib_.Image));  // the written frame's block serves a later one

@@ -60,6 +60,7 @@ TFramePrefetcher::Result TFramePrefetcher::LoadPicture(const std::string& name,
     r.source = image::TPixelSource::None;  // vanished or unreadable since it was listed
   }
   r.loaded = r.source != image::TPixelSource::None;
+  if (r.jpeg && !r.loaded) r.jpegFailure = image::JPEGFailureText(name);  // here, off the loop
   return r;
 }
 

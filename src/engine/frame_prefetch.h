@@ -39,6 +39,7 @@ class TFramePrefetcher {
   struct Result {
     bool loaded = false;
     bool jpeg = false;  // decoded from a JPEG file (the loop shows its status texts)
+    const char* jpegFailure = image::kDecodeJPEGFailedText;  // why a JPEG file did not load
     image::TPixelSource source = image::TPixelSource::None;
     image::TPackedDIB picture;
     std::exception_ptr failure;  // what the load threw; the picture then did not load

@@ -1,6 +1,7 @@
 #include "image/dib_object.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "image/frame_loader.h"
 #include "image/jpeg.h"
@@ -26,11 +27,20 @@ bool WithDecodingTexts(platform::StatusText* control, const std::string& name, L
   const bool jpeg = IsJpegName(name);
   if (jpeg) ShowStatus(control, kDecodingJPEGText);
   const bool loaded = load() != TPixelSource::None;
-  if (jpeg) ShowStatus(control, loaded ? "" : kDecodeJPEGFailedText);
+  if (jpeg) ShowStatus(control, loaded ? "" : JPEGFailureText(name));
   return loaded;
 }
 
 }  // namespace
+
+const char* JPEGFailureText(const std::string& name) {
+  try {
+    if (platform::FileExists(name) && IsTwelveBitJPEG(platform::ReadWholeFile(name)))
+      return kTwelveBitJPEGText;
+  } catch (const std::exception&) {  // unreadable now: the plain text
+  }
+  return kDecodeJPEGFailedText;
+}
 
 bool TDIBObject::Load(const std::string& name) {
   return WithDecodingTexts(StatusControl, name, [&] {

@@ -108,5 +108,9 @@ void ShowStatus(platform::StatusText* control, const std::string& text);
 // the second.
 inline constexpr const char* kDecodingJPEGText = "Decoding JPEG file.";
 inline constexpr const char* kDecodeJPEGFailedText = "Unable to Decode JPEG.";
+inline constexpr const char* kTwelveBitJPEGText = "12-bit JPEG is not supported";
+// What the decoding texts say of a JPEG file that did not decode: that it is a 12-bit one where it
+// is, since nothing else about the file is wrong, else kDecodeJPEGFailedText.
+const char* JPEGFailureText(const std::string& name);
 
 }  // namespace image

@@ -49,10 +49,16 @@ inline constexpr const char* kJPEGDecodingSection = "JPEGDecoding";
 inline constexpr const char* kJPEGEncodingSection = "JPEGEncoding";
 
 // JPEG file data to BMP file data (8 bits with a 256-entry table when quantizing or grey,
-// else 24 bits). False on any library error or warning, on colour spaces other than grey,
-// YCbCr and RGB, and on pictures beyond limits; bmpFile is then empty.
+// else 24 bits). Grey, YCbCr and RGB pictures go through the library's own conversions. CMYK and
+// YCCK ones (stored inverted, as Adobe's programs write them) become RGB here, and then grey with
+// GrayScale (whatever Colors says), or Colors colours (8 to 256) chosen for the picture as other
+// true-colour pictures are reduced when quantizing (the dithering options do not apply to them),
+// or else 24 bits. False on any library error or warning, on other colour spaces, on 12-bit
+// samples and on pictures beyond limits; bmpFile is then empty.
 bool DecodeJPEGStream(std::span<const uint8_t> jpeg, std::vector<uint8_t>& bmpFile,
                       const TJPEGDecodeSettings& settings, const TSizeLimits& limits = {});
+// True when the frame header says 12-bit samples: a JPEG that does not decode for that reason.
+bool IsTwelveBitJPEG(std::span<const uint8_t> jpeg);
 // True exactly when target was written; false without touching target when source is missing.
 bool DecodeJPEGFile(const std::string& source, const std::string& target,
                     const TJPEGDecodeSettings& settings);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "image/jpeg_bmp.h"
 #include "platform/base/avi_types.h"
@@ -25,12 +26,13 @@ struct TargaHeader {
   uint16_t width;
   uint16_t height;
   uint8_t pixelDepth;
-  uint8_t descriptor;  // 0x20: first stored row is the top row
+  uint8_t descriptor;  // 0x20: first stored row is the top row; 0x10: rows run right to left
 };
 #pragma pack(pop)
 static_assert(sizeof(TargaHeader) == 18);
 
 constexpr uint8_t kTopDown = 0x20;
+constexpr uint8_t kRightToLeft = 0x10;
 
 bool IsRunLength(uint8_t type) {
   return type == 9 || type == 10 || type == 11;
@@ -43,6 +45,10 @@ bool DepthAccepted(uint8_t depth) {
 }
 bool MapEntryAccepted(uint8_t bits) {
   return bits == 15 || bits == 16 || bits == 24 || bits == 32;
+}
+// Grey pictures of 16 bits hold a grey byte and an alpha byte per pixel; they become 8-bit grey.
+bool IsGreyWithAlpha(const TargaHeader& h) {
+  return (h.imageType == 3 || h.imageType == 11) && h.pixelDepth == 16;
 }
 // 15-bit entries are stored in two bytes like 16-bit ones.
 unsigned MapEntryBytes(uint8_t bits) {
@@ -91,23 +97,24 @@ void WriteColorTable(std::span<const uint8_t> src, const TargaHeader& h, uint32_
 }
 
 // Writes stored pixels in stored order into the BMP rows; the destination row of stored row k
-// depends on the orientation. Pixels of a packet past width × height are dropped.
+// depends on the orientation. Pixels of a packet past width × height are dropped. Each pixel
+// keeps its first keptBytes bytes (the grey byte of a grey pixel with alpha).
 class RowSink {
  public:
-  RowSink(uint8_t* bits, size_t stride, uint32_t width, uint32_t height, size_t pixelBytes,
+  RowSink(uint8_t* bits, size_t stride, uint32_t width, uint32_t height, size_t keptBytes,
           bool topDown)
       : bits_(bits),
         stride_(stride),
         width_(width),
         height_(height),
-        pixelBytes_(pixelBytes),
+        keptBytes_(keptBytes),
         topDown_(topDown) {
     SetRow();
   }
   bool Full() const { return row_ >= height_; }
   void Put(const uint8_t* pixel) {
-    std::memcpy(dst_, pixel, pixelBytes_);
-    dst_ += pixelBytes_;
+    std::memcpy(dst_, pixel, keptBytes_);
+    dst_ += keptBytes_;
     if (++column_ == width_) {
       column_ = 0;
       ++row_;
@@ -123,7 +130,7 @@ class RowSink {
   uint8_t* bits_;
   size_t stride_;
   uint32_t width_, height_;
-  size_t pixelBytes_;
+  size_t keptBytes_;
   bool topDown_;
   uint32_t row_ = 0, column_ = 0;
   uint8_t* dst_ = nullptr;
@@ -150,6 +157,31 @@ void ExpandRunLength(std::span<const uint8_t> src, uint64_t pos, RowSink& sink, 
   }
 }
 
+uint8_t ReverseBits(uint8_t b) {
+  b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// Reverses the order of the first width pixels of a BMP row. At 1 bit the bytes and their bits
+// are reversed, then the row moves left by the bits that followed the last pixel (they come
+// back as zeros).
+void MirrorRow(uint8_t* row, uint32_t width, unsigned bitCount) {
+  if (bitCount == 1) {
+    const size_t n = (size_t{width} + 7) / 8;
+    std::reverse(row, row + n);
+    for (size_t i = 0; i < n; ++i) row[i] = ReverseBits(row[i]);
+    const unsigned pad = static_cast<unsigned>(n * 8 - width);
+    if (pad == 0) return;
+    for (size_t i = 0; i < n; ++i)
+      row[i] = static_cast<uint8_t>(row[i] << pad | (i + 1 < n ? row[i + 1] >> (8 - pad) : 0));
+    return;
+  }
+  const size_t n = bitCount / 8;
+  for (uint32_t a = 0, b = width - 1; a < b; ++a, --b)
+    std::swap_ranges(row + a * n, row + (a + 1) * n, row + b * n);
+}
+
 }  // namespace
 
 bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile,
@@ -167,12 +199,15 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile,
   if (width == 0 || height == 0) return false;
   if (!limits.SideFits(width) || !limits.SideFits(height)) return false;
 
+  const bool greyAlpha = IsGreyWithAlpha(h);
+  const unsigned bitCount = greyAlpha ? 8 : h.pixelDepth;
   const size_t pixelBytes = h.pixelDepth / 8;
+  const size_t keptBytes = bitCount / 8;
   const size_t storedRow = h.pixelDepth == 1 ? (width + 7) / 8 : width * pixelBytes;
-  const size_t stride = platform::DibRowBytes(width, h.pixelDepth);
+  const size_t stride = platform::DibRowBytes(width, bitCount);
   const uint64_t bitsSize = uint64_t{stride} * height;  // both factors below 2^18
   if (!limits.BlockFits(bitsSize)) return false;
-  const uint32_t entries = h.pixelDepth == 1 ? 2 : h.pixelDepth == 8 ? 256 : 0;
+  const uint32_t entries = bitCount == 1 ? 2 : bitCount == 8 ? 256 : 0;
   const size_t tableSize = 4 * size_t{entries};
   const uint64_t mapSize =
       h.colorMapType != 0 ? uint64_t{h.colorMapLength} * MapEntryBytes(h.colorMapEntryBits) : 0;
@@ -180,23 +215,35 @@ bool TargaToBMP(std::span<const uint8_t> targa, std::vector<uint8_t>& bmpFile,
 
   const size_t fileSize = kHeadersSize + tableSize + static_cast<size_t>(bitsSize);
   bmpFile.assign(fileSize, 0);
-  bmp_detail::WriteBmpHeaders(bmpFile.data(), width, height, h.pixelDepth, entries, fileSize);
-  WriteColorTable(targa, h, entries, bmpFile.data() + kHeadersSize);
+  bmp_detail::WriteBmpHeaders(bmpFile.data(), width, height, bitCount, entries, fileSize);
+  TargaHeader tableHeader = h;
+  if (greyAlpha) tableHeader.colorMapType = 0;  // grey levels, whatever map the file has
+  WriteColorTable(targa, tableHeader, entries, bmpFile.data() + kHeadersSize);
 
   uint8_t* bits = bmpFile.data() + kHeadersSize + tableSize;
   const bool topDown = (h.descriptor & kTopDown) != 0;
   if (IsRunLength(h.imageType)) {
-    RowSink sink(bits, stride, width, height, pixelBytes, topDown);
+    RowSink sink(bits, stride, width, height, keptBytes, topDown);
     ExpandRunLength(targa, pixelOffset, sink, pixelBytes);
-  } else if (!topDown && storedRow == stride) {
+  } else if (!topDown && !greyAlpha && storedRow == stride) {
     CopyAvailable(targa, pixelOffset, bits, static_cast<size_t>(bitsSize));
   } else {
+    std::vector<uint8_t> stored(greyAlpha ? storedRow : 0);
     for (uint32_t k = 0; k < height; ++k) {
-      const size_t bmpRow = topDown ? height - 1 - k : k;
-      CopyAvailable(targa, pixelOffset + uint64_t{k} * storedRow, bits + bmpRow * stride,
-                    storedRow);
+      uint8_t* row = bits + (topDown ? height - 1 - k : k) * stride;
+      const uint64_t at = pixelOffset + uint64_t{k} * storedRow;
+      if (!greyAlpha) {
+        CopyAvailable(targa, at, row, storedRow);
+        continue;
+      }
+      std::fill(stored.begin(), stored.end(), 0);
+      CopyAvailable(targa, at, stored.data(), storedRow);
+      for (uint32_t x = 0; x < width; ++x) row[x] = stored[2 * size_t{x}];
     }
   }
+  // Rows stored right to left: mirrored once they are in place.
+  if (h.descriptor & kRightToLeft)
+    for (uint32_t y = 0; y < height; ++y) MirrorRow(bits + y * stride, width, bitCount);
   return true;
 }
 

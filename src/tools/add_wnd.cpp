@@ -77,7 +77,7 @@ void TAddWnd::BuildFilePanel() {
   auto* column = Column(MRPanel1);
   SelAllBtn = new QPushButton("Select All", MRPanel1);
   FileListBox = new controls::TMRFileListBox(MRPanel1);
-  FileListBox->SetMask("*.BMP;*.TGA;*.JPG");
+  FileListBox->SetMask("*.BMP;*.TGA;*.JPG;*.JPEG;*.JPE");
   FilterCombobox = new controls::TMRFilterCombobox(MRPanel1);
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(4);
@@ -134,9 +134,14 @@ void TAddWnd::FormCreate() {
   DirectoryListbox->SetDirectory(Text(directory));  // ignored when the folder is gone
 
   const QString mask = Text(settings.ReadString(kSection, "Mask", Bytes(FilterCombobox->Mask())));
+  // "*.JPG" is the JPEG filter as older settings files keep it: it now lists every JPEG name.
   const QString known[] = {"*.BMP", "*.JPG", "*.TGA", "*.*"};
   for (int i = 0; i < 4; ++i)
-    if (mask == known[i]) FilterCombobox->setCurrentIndex(i + 1);
+    if (mask == known[i] || (i == 1 && mask == "*.JPG;*.JPEG;*.JPE")) {
+      FilterCombobox->setCurrentIndex(i + 1);
+      FileListBox->SetMask(FilterCombobox->Mask());
+      return;
+    }
   // A mask written by hand filters too, while the filter list shows its first entry.
   FileListBox->SetMask(mask);
 }

@@ -24,9 +24,11 @@ class TAddWnd : public QWidget {
 
  public:
   static constexpr const char* kSection = "AddWnd";
+  // JPEG files go by three names; the descriptions name the first only.
   static constexpr const char* kFilter =
-      "All Viewable Formats (*.BMP, *.JPG, *.TGA)|*.BMP;*.JPG;*.TGA|Bitmap files (*.BMP)|*.BMP|"
-      "JPEG files (*.JPG)|*.JPG|Targa Files (*.TGA)|*.TGA|All files (*.*)|*.*";
+      "All Viewable Formats (*.BMP, *.JPG, *.TGA)|*.BMP;*.JPG;*.JPEG;*.JPE;*.TGA|"
+      "Bitmap files (*.BMP)|*.BMP|JPEG files (*.JPG)|*.JPG;*.JPEG;*.JPE|Targa Files (*.TGA)|*.TGA|"
+      "All files (*.*)|*.*";
   // The lowest pixels of DirPanel that drag its height.
   static constexpr int kSizingEdge = 4;
 

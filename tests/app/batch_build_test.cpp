@@ -11,6 +11,7 @@
 
 #include "app/batch_build.h"
 #include "image/jpeg.h"
+#include "image/jpeg_test_support.h"
 #include "platform/base/text.h"
 #include "support/media_judge.h"
 #include "support/program_run.h"
@@ -427,4 +428,159 @@ TEST(BatchState, TheSettingsFilesTempFileExtAndJpegOptionsSurviveStartUp) {
     EXPECT_EQ(state.JPEG.JPEGEncodeSettings.Quality, 55);
     EXPECT_FALSE(state.JPEG.JPEGDecodeSettings.Quantize);
   }
+}
+
+namespace {
+
+// mediainfo's view of an AVI's first video stream: width x height, and the container's name.
+std::string MediaInfo(const std::string& avi) {
+  std::string general, video;
+  testing_support::RunProgram({"mediainfo", "--Inform=General;%Format%", avi}, &general);
+  testing_support::RunProgram({"mediainfo", "--Inform=Video;%Width%x%Height%", avi}, &video);
+  auto trimmed = [](std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+  };
+  return trimmed(general) + " " + trimmed(video);
+}
+
+// GStreamer's discoverer on an AVI: the size of the video stream it found and decodes, or what
+// went wrong.
+std::string Discovered(const std::string& avi) {
+  std::string out, err;
+  const int status = testing_support::RunProgram({"gst-discoverer-1.0", avi}, &out, &err);
+  if (status != 0 || out.find("Missing plugins") != std::string::npos ||
+      out.find("video #") == std::string::npos)
+    return "not read: " + out + err;
+  auto field = [&](const std::string& name) {
+    const size_t at = out.find(name + ": ");
+    if (at == std::string::npos) return std::string("?");
+    const size_t from = at + name.size() + 2;
+    return out.substr(from, out.find('\n', from) - from);
+  };
+  return field("Width") + "x" + field("Height");
+}
+
+// Pillow's decode of a picture as RGB, top row first (Debian's Pillow, with Debian's Python).
+std::vector<testing_support::Rgb> PillowPixels(const std::string& file) {
+  std::string out;
+  testing_support::RunProgram(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom PIL import Image\n"
+       "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())",
+       file},
+      &out);
+  std::vector<testing_support::Rgb> pixels;
+  for (size_t i = 0; i + 2 < out.size(); i += 3)
+    pixels.push_back({uint8_t(out[i]), uint8_t(out[i + 1]), uint8_t(out[i + 2])});
+  return pixels;
+}
+
+// djpeg's full-colour decode with the accurate DCT, as RGB, top row first.
+std::vector<testing_support::Rgb> DjpegPixels(const std::string& file, const std::string& bmp) {
+  testing_support::RunProgram({"djpeg", "-bmp", "-dct", "int", "-outfile", bmp, file});
+  const testing_support::BmpView v = testing_support::ParseBmp(ReadFile(bmp));
+  std::vector<testing_support::Rgb> pixels;
+  for (int y = 0; v.ok && y < v.info.biHeight; ++y)
+    for (int x = 0; x < v.info.biWidth; ++x) {
+      const auto c = v.Colour(x, y);
+      pixels.push_back({c[2], c[1], c[0]});
+    }
+  return pixels;
+}
+
+}  // namespace
+
+// Pictures of the kinds other programs write and this one used to misread or refuse: CMYK and
+// YCCK JPEGs named .jpeg and .JPE, a Targa stored right to left, a grey Targa with alpha; a
+// 12-bit JPEG in the list is passed over with its own text. Built as loaded and at 24 bits,
+// every frame is what Pillow or djpeg decode from the file, and ffprobe, ffmpeg, mediainfo and
+// GStreamer all read the AVI.
+TEST_F(BatchBuild, PicturesFromOtherProgramsBuildAsTheirJudgesDecodeThem) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe", "convert", "djpeg", "cjpeg", "mediainfo",
+                "gst-discoverer-1.0");
+  REQUIRE_INSTALLED(RunProgram({"/usr/bin/python3", "-c", "import PIL"}) == 0, "python3-pil");
+  const int w = 32, h = 24;
+  const std::string png = dir.File("source.png");
+  ASSERT_EQ(
+      RunProgram({"convert", "-size", "32x24", "gradient:#e02010-#1040c0", "-swirl", "150", png}),
+      0);
+  auto pillowSave = [&](const std::string& convertTo, const std::string& name,
+                        const std::string& options) {
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                          "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('" +
+                              convertTo + "').save(sys.argv[2]" + options + ")",
+                          png, dir.File(name)}),
+              0);
+  };
+  pillowSave("CMYK", "cmyk.jpeg", ", quality=92");  // CMYK with the Adobe marker
+  ASSERT_EQ(RunProgram({"convert", png, "-colorspace", "CMYK", dir.File("ycck.JPE")}), 0);  // YCCK
+  ASSERT_EQ(RunProgram({"convert", png, "-type", "TrueColor", "-orient", "TopRight", "-compress",
+                        "RLE", dir.File("right.tga")}),
+            0);
+  pillowSave("LA", "greyalpha.tga", "");
+  Image("plain.bmp", 0x102030, w, h);
+  ASSERT_EQ(RunProgram({"cjpeg", "-outfile", dir.File("eight.jpg"), dir.File("plain.bmp")}), 0);
+  WriteFile(dir.File("twelve.jpg"),
+            testing_support::ToString(testing_support::AsTwelveBitJpeg(
+                testing_support::ToBytes(ReadFile(dir.File("eight.jpg"))))));
+  const std::vector<std::vector<testing_support::Rgb>> expected = {
+      DjpegPixels(dir.File("cmyk.jpeg"), dir.File("judge.bmp")),
+      DjpegPixels(dir.File("ycck.JPE"), dir.File("judge.bmp")),
+      PillowPixels(dir.File("right.tga")),
+      PillowPixels(dir.File("greyalpha.tga")),
+  };
+  for (const auto& e : expected) ASSERT_EQ(e.size(), size_t(w) * h);
+  ASSERT_NE(expected[2], PillowPixels(png));  // the Targa really runs right to left
+
+  const std::string list =
+      List({dir.File("cmyk.jpeg"), dir.File("ycck.JPE"), dir.File("twelve.jpg"),
+            dir.File("right.tga"), dir.File("greyalpha.tga")});
+  WriteFile(dir.File("config/Reelsmith.ini"),
+            "[JPEGDecoding]\nQuantize=0\nColors=0\nFast=0\nDCTSlow=1\nDCTFast=0\n");
+  for (const char* bits : {"BITS=0", "BITS=24"}) {
+    SCOPED_TRACE(bits);
+    std::string err;
+    ASSERT_EQ(Run({bits, list, dir.File("out")}, &err), 0) << err;
+    EXPECT_NE(err.find("12-bit JPEG is not supported"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Unable to Decode JPEG."), std::string::npos) << err;
+    const std::string avi = dir.File("out.AVI");
+    EXPECT_EQ(ProbeErrors(avi), "");
+    EXPECT_EQ(testing_support::DecodeErrors(avi), "");
+    EXPECT_EQ(Probe(avi, "v:0", "width,height,pix_fmt,nb_frames"), "32\n24\nbgr24\n4");
+    EXPECT_EQ(testing_support::DecodeFrames(avi, w, h), expected);
+    EXPECT_EQ(MediaInfo(avi), "AVI 32x24");
+    EXPECT_EQ(Discovered(avi), "32x24");
+  }
+
+  // As loaded from a grey picture: a 256-colour stream whose first frame is the grey itself.
+  // The default decoding of a CMYK file gives 256 colours chosen for it, close to its colours.
+  WriteFile(dir.File("config/Reelsmith.ini"), "");
+  std::string err;
+  ASSERT_EQ(
+      Run({"BITS=0", List({dir.File("greyalpha.tga"), dir.File("cmyk.jpeg")}), dir.File("grey")},
+          &err),
+      0)
+      << err;
+  ASSERT_EQ(Run({"BITS=0", List({dir.File("cmyk.jpeg")}), dir.File("quantized")}, &err), 0) << err;
+  for (const char* name : {"grey.AVI", "quantized.AVI"}) {
+    SCOPED_TRACE(name);
+    const std::string avi = dir.File(name);
+    EXPECT_EQ(ProbeErrors(avi), "");
+    EXPECT_EQ(testing_support::DecodeErrors(avi), "");
+    EXPECT_EQ(Probe(avi, "v:0", "pix_fmt"), "pal8");
+    EXPECT_EQ(MediaInfo(avi), "AVI 32x24");
+    EXPECT_EQ(Discovered(avi), "32x24");
+  }
+  const auto grey = testing_support::DecodeFrames(dir.File("grey.AVI"), w, h);
+  ASSERT_EQ(grey.size(), 2u);
+  EXPECT_EQ(grey[0], expected[3]);
+  const auto quantized = testing_support::DecodeFrames(dir.File("quantized.AVI"), w, h);
+  ASSERT_EQ(quantized.size(), 1u);
+  double total = 0;
+  for (size_t i = 0; i < quantized[0].size(); ++i) {
+    const auto &a = quantized[0][i], &b = expected[0][i];
+    total += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+  }
+  EXPECT_LT(total / (3.0 * w * h), 4.0);  // the fast DCT and a palette for a smooth picture
 }

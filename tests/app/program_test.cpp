@@ -61,10 +61,14 @@ TEST(Program, UnwritableParamsFileIsAClearErrorWithStatus2) {
 TEST(Program, WindowModeWithoutADisplayFailsWithAMessage) {
   TempDir dir;
   testing_support::WriteFile(dir.File("list.lst"), "");
-  testing_support::WriteFile(dir.File("pic.bmp"), "x");
-  for (const std::vector<std::string>& args : {std::vector<std::string>{REELSMITH_EXE},
-                                               {REELSMITH_EXE, dir.File("list.lst")},
-                                               {REELSMITH_EXE, dir.File("pic.bmp")}}) {
+  for (const char* name : {"pic.bmp", "pic.jpeg", "pic.JPE"})
+    testing_support::WriteFile(dir.File(name), "x");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{REELSMITH_EXE},
+        {REELSMITH_EXE, dir.File("list.lst")},
+        {REELSMITH_EXE, dir.File("pic.bmp")},
+        {REELSMITH_EXE, dir.File("pic.jpeg")},  // every name of JPEG files opens the window
+        {REELSMITH_EXE, dir.File("pic.JPE")}}) {
     for (const char* platform : {"QT_QPA_PLATFORM=", "QT_QPA_PLATFORM=xcb"}) {
       std::string out, err;
       EXPECT_EQ(RunProgram(args, &out, &err, dir.Path(),

@@ -2,11 +2,12 @@
 # The JPEG option windows in the running program, on a private X server: both are made hidden at
 # start-up, the Options menu shows the decoding window where the settings file placed it, and
 # leaving the program closes both, which write their bounds beside the options the program keeps.
-# tests/gui/x_session.sh says what it needs.
+# Then a file manager's start on a CMYK picture named .jpeg: the window opens with it listed and
+# shown in its colours. tests/gui/x_session.sh says what it needs.
 set -eu
 
 session=jpeg-e2e
-needs=""
+needs="convert import"
 . "$(dirname "$0")/x_session.sh"
 start_x
 
@@ -60,4 +61,22 @@ got="$(setting JOptWnd Left),$(setting JOptWnd Top) $(setting JOptWnd Width)x$(s
   fail "JCOptWnd was not written: $(cat "$ini")"
 [ "$(setting JPEGDecoding Colors)" = 100 ] || fail "Colors is $(setting JPEGDecoding Colors)"
 [ "$(setting JPEGDecoding Quantize)" = 1 ] || fail "Quantize is $(setting JPEGDecoding Quantize)"
-echo "jpeg windows: made hidden, shown, placed and written"
+
+# "Open With" on a CMYK JPEG by its longer name: one entry, previewed in its own colour.
+picture="$work/frame.jpeg"
+convert -size 64x48 xc:'#c03020' -colorspace CMYK "$picture"
+start_program "$picture"
+sleep 0.5
+shot cmyk
+import -display "$DISPLAY" -window "$wid" "$work/window.png"
+# Pixels of the picture's colour (within what JPEG and 256 colours leave of it).
+seen=$(convert "$work/window.png" -alpha off -fuzz 6% -fill black +opaque '#c03020' \
+  -fill white -opaque '#c03020' -format '%[fx:round(mean*w*h)]' info:)
+[ "$seen" -ge 2800 ] || fail "the preview shows $seen pixels of the picture's colour"
+project_dialog s 'Save File Names' "$work/started.lst"
+wait_for "test -s '$work/started.lst'" 50 || fail "the started picture's list was not saved"
+[ "$(cat "$work/started.lst")" = "$(printf '%s\r\n' "$picture")" ] ||
+  fail "started list: $(cat "$work/started.lst")"
+project_exit
+wait_program
+echo "jpeg windows: made hidden, shown, placed and written; a CMYK .jpeg opened and shown"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "image/jpeg_test_support.h"
 #include "image/temp_files.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
@@ -111,6 +112,18 @@ TEST(DIBObject, JpegLoadShowsItsStatus) {
   EXPECT_FALSE(obj.Load(dir.File("absent.jpg")));
   EXPECT_EQ(status.Caption(), "Unable to Decode JPEG.");
   EXPECT_EQ(obj.Image.Width, 16);  // kept
+
+  // A 12-bit file says why it is not shown; the texts of other failures stay.
+  WriteFile(dir.File("twelve.jpe"),
+            testing_support::ToString(testing_support::AsTwelveBitJpeg(
+                testing_support::ToBytes(ReadFile(dir.File("picture.jpg"))))));
+  EXPECT_FALSE(obj.Load(dir.File("twelve.jpe")));
+  EXPECT_EQ(status.Caption(), "12-bit JPEG is not supported");
+  int32_t w = 0, h = 0;
+  EXPECT_FALSE(obj.LoadFrame(dir.File("broken.JPG"), 24, w, h));
+  EXPECT_EQ(status.Caption(), "Unable to Decode JPEG.");
+  EXPECT_FALSE(obj.LoadFrame(dir.File("twelve.jpe"), 24, w, h));
+  EXPECT_EQ(status.Caption(), "12-bit JPEG is not supported");
 }
 
 TEST(DIBObject, SaveByExtensionAndTemporaryBitmapRemovedOnDestruction) {

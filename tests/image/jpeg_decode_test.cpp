@@ -9,6 +9,8 @@
 
 #include "image/jpeg.h"
 #include "image/jpeg_test_support.h"
+#include "image/packed_dib.h"
+#include "platform/gdi/bitmap.h"
 #include "support/test_support.h"
 
 using image::DecodeJPEGFile;
@@ -228,48 +230,20 @@ TEST_F(JPEGDecode, WritesAStandardBottomUpBitmap) {
   EXPECT_TRUE(DecodeJPEGStream(jpeg, bmp, settings));
 }
 
-namespace {
-
-// A four-component JPEG written through the library, as Adobe software writes CMYK.
-Bytes MakeFourComponentJPEG(J_COLOR_SPACE stored) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = 16;
-  c.image_height = 8;
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, stored);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(16 * 4, 100);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes result(out, out + size);
-  free(out);
-  return result;
+// The library refuses the made 12-bit file as djpeg, built on it, refuses one: by its precision.
+TEST_F(JPEGDecode, TheMadeTwelveBitFileIsRefusedForItsPrecision) {
+  WriteFile(dir_->File("twelve.jpg"),
+            testing_support::ToString(testing_support::AsTwelveBitJpeg(Fixture("colour.jpg"))));
+  std::string err;
+  EXPECT_NE(RunProgram({"djpeg", "-outfile", dir_->File("twelve.bmp"), dir_->File("twelve.jpg")},
+                       nullptr, &err),
+            0);
+  EXPECT_NE(err.find("Unsupported JPEG data precision 12"), std::string::npos) << err;
 }
-
-// Offset of the start-of-frame segment's precision byte.
-size_t FrameHeader(const Bytes& jpeg) {
-  for (size_t i = 2; i + 1 < jpeg.size(); ++i)
-    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) return i + 4;
-  return 0;
-}
-
-}  // namespace
 
 TEST_F(JPEGDecode, BadInputFailsWithNothingWritten) {
   const Bytes good = Fixture("colour.jpg");
-  const size_t sof = FrameHeader(good);
+  const size_t sof = testing_support::FrameHeaderAt(good);
   ASSERT_GT(sof, 0u);
   auto patched = [&](size_t at, std::initializer_list<uint8_t> bytes) {
     Bytes b = good;
@@ -294,12 +268,11 @@ TEST_F(JPEGDecode, BadInputFailsWithNothingWritten) {
       {"extraneous bytes before a marker", extraneous},
       {"garbage before the end marker", trailingGarbage},
       {"12-bit samples", patched(sof, {12})},
+      {"12-bit samples, extended sequential", testing_support::AsTwelveBitJpeg(good)},
       {"zero height", patched(sof + 1, {0, 0})},
       {"height larger than the data", patched(sof + 1, {0x11, 0x94})},
       {"height beyond the limit", patched(sof + 1, {0xFD, 0xE8})},
       {"width beyond the limit", patched(sof + 3, {0xFD, 0xE8})},
-      {"CMYK", MakeFourComponentJPEG(JCS_CMYK)},
-      {"YCCK", MakeFourComponentJPEG(JCS_YCCK)},
   };
   for (const auto& c : cases) {
     for (bool quantize : {true, false}) {
@@ -309,7 +282,14 @@ TEST_F(JPEGDecode, BadInputFailsWithNothingWritten) {
       EXPECT_FALSE(DecodeJPEGStream(c.jpeg, bmp, s)) << c.why << " quantize " << quantize;
       EXPECT_TRUE(bmp.empty()) << c.why;
     }
+    EXPECT_EQ(image::IsTwelveBitJPEG(c.jpeg), std::string(c.why).starts_with("12-bit")) << c.why;
   }
+  EXPECT_FALSE(image::IsTwelveBitJPEG(good));
+  // A four-ink picture asked to be reduced to fewer colours than any palette of colours holds.
+  TJPEGDecodeSettings fewColours;
+  fewColours.Colors = 7;
+  Bytes ink;
+  EXPECT_FALSE(DecodeJPEGStream(testing_support::MakeInkJpeg(8, 8, JCS_CMYK), ink, fewColours));
 
   for (int colors : {0, 1, 257, -5}) {
     TJPEGDecodeSettings s;
@@ -344,4 +324,146 @@ TEST_F(JPEGDecode, FileFormWritesTheTargetOnlyOnSuccess) {
   EXPECT_EQ(ToBytes(ReadFile(target)), bmp);
   EXPECT_FALSE(
       DecodeJPEGFile(dir_->File("colour.jpg"), dir_->File("no/such/folder/x.bmp"), settings));
+}
+
+namespace {
+
+struct InkFixture {
+  const char* name;
+  Bytes jpeg;
+  J_COLOR_SPACE stored;
+  bool adobe;
+};
+
+// What the library reads of the file's colour space and Adobe marker.
+std::pair<J_COLOR_SPACE, bool> StoredColourSpace(const Bytes& jpeg) {
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&c, TRUE);
+  const std::pair<J_COLOR_SPACE, bool> result{c.jpeg_color_space, c.saw_Adobe_marker != 0};
+  jpeg_destroy_decompress(&c);
+  return result;
+}
+
+// Pixels of a 24- or 8-bit picture as RGB, top row first.
+Bytes RgbOf(const BmpView& v) {
+  Bytes out;
+  for (int y = 0; y < v.info.biHeight; ++y)
+    for (int x = 0; x < v.info.biWidth; ++x) {
+      const auto bgr = v.Colour(x, y);
+      out.insert(out.end(), {bgr[2], bgr[1], bgr[0]});
+    }
+  return out;
+}
+
+int LargestDifference(const Bytes& a, const Bytes& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+  return most;
+}
+
+}  // namespace
+
+// CMYK and YCCK pictures, from ImageMagick (YCCK with the Adobe marker), Pillow (CMYK with it)
+// and the library itself (YCCK, and CMYK without the marker), decode in full colour with the
+// accurate DCT exactly as djpeg decodes them, and within one level of ImageMagick's sRGB: its
+// own DCT differs from the library's accurate one by that much on the same files (measured on
+// these), while djpeg is the library's own converter. Grey output is Pillow's grey of its RGB,
+// with the same weights as the library's; the 256-colour default reduces them the way other
+// true-colour pictures are reduced.
+TEST_F(JPEGDecode, FourInkPicturesDecodeLikeDjpegAndImageMagick) {
+  if (!testing_support::HaveJudges({"convert"})) return;
+  const bool pillow = testing_support::Installed(
+      RunProgram({"/usr/bin/python3", "-c", "import PIL"}) == 0, "python3-pil");
+  std::vector<InkFixture> fixtures = {
+      {"library YCCK", testing_support::MakeInkJpeg(37, 21, JCS_YCCK), JCS_YCCK, true},
+      {"library CMYK without the Adobe marker",
+       testing_support::MakeInkJpeg(37, 21, JCS_CMYK, false), JCS_CMYK, false},
+  };
+  ASSERT_EQ(RunProgram({"convert", dir_->File("colour.bmp"), "-colorspace", "CMYK",
+                        dir_->File("magick.jpg")}),
+            0);
+  fixtures.push_back({"ImageMagick", Fixture("magick.jpg"), JCS_YCCK, true});
+  if (pillow) {
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                          "import sys\nfrom PIL import Image\n"
+                          "Image.open(sys.argv[1]).convert('CMYK').save(sys.argv[2], quality=90)",
+                          dir_->File("colour.bmp"), dir_->File("pillow.jpg")}),
+              0);
+    fixtures.push_back({"Pillow", Fixture("pillow.jpg"), JCS_CMYK, true});
+  }
+  TJPEGDecodeSettings full;
+  full.Quantize = false;
+  full.Colors = 0;
+  full.Fast = false;
+  full.DCTSlow = true;
+  full.DCTFast = false;
+  for (const InkFixture& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(StoredColourSpace(f.jpeg), std::make_pair(f.stored, f.adobe));
+    const std::string file = dir_->File("ink.jpg");
+    WriteFile(file, testing_support::ToString(f.jpeg));
+
+    Bytes bmp;
+    ASSERT_TRUE(DecodeJPEGStream(f.jpeg, bmp, full));
+    const BmpView ours = ParseBmp(bmp);
+    ASSERT_EQ(ours.info.biBitCount, 24);
+    ExpectSamePicture(ours, Djpeg("ink.jpg", {"-dct", "int"}));
+    std::string magick;
+    ASSERT_EQ(RunProgram({"convert", file, "-colorspace", "sRGB", "-depth", "8", "rgb:-"}, &magick),
+              0);
+    EXPECT_LE(LargestDifference(RgbOf(ours), ToBytes(magick)), 1);
+
+    TJPEGDecodeSettings grey = full;
+    grey.GrayScale = true;
+    ASSERT_TRUE(DecodeJPEGStream(f.jpeg, bmp, grey));
+    const BmpView greyView = ParseBmp(bmp);
+    ASSERT_EQ(greyView.info.biBitCount, 8);
+    if (pillow) {
+      std::string judged;
+      ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                            "import sys\nfrom PIL import Image\nsys.stdout.buffer.write(Image.open("
+                            "sys.argv[1]).convert('RGB').convert('L').tobytes())",
+                            file},
+                           &judged),
+                0);
+      Bytes expected;
+      for (uint8_t level : ToBytes(judged)) expected.insert(expected.end(), {level, level, level});
+      EXPECT_EQ(RgbOf(greyView), expected);
+    }
+
+    // The default: the full-colour picture reduced to 256 colours (or Colors) exactly as a
+    // true-colour picture is brought to 8 bits for a build.
+    image::TPackedDIB picture;
+    ASSERT_TRUE(picture.LoadFromStream(ToBytes(testing_support::ToString([&] {
+      Bytes b;
+      DecodeJPEGStream(f.jpeg, b, full);
+      return b;
+    }()))));
+    platform::Bitmap surface;
+    picture.DrawToBitmap(surface);
+    for (int colours : {256, 16}) {
+      TJPEGDecodeSettings quantized = full;  // the same DCT as the full-colour picture
+      quantized.Quantize = true;
+      quantized.Colors = colours;
+      ASSERT_TRUE(DecodeJPEGStream(f.jpeg, bmp, quantized));
+      const BmpView q = ParseBmp(bmp);
+      ASSERT_EQ(q.info.biBitCount, 8);
+      ASSERT_EQ(q.table.size(), 256u);
+      int used = 0;
+      for (const Bytes& row : q.rows)
+        for (uint8_t i : row) used = std::max(used, i + 1);
+      EXPECT_LE(used, colours);
+      std::vector<platform::RGBQUAD> table(256);
+      Bytes bits(q.stride * q.rows.size());
+      ASSERT_TRUE(platform::ReadBitmapBits(surface, 8, table, bits, colours));
+      const size_t pixels = 54 + 1024;
+      EXPECT_TRUE(std::equal(bits.begin(), bits.end(), bmp.begin() + pixels)) << colours;
+      EXPECT_EQ(std::memcmp(table.data(), bmp.data() + 54, 1024), 0) << colours;
+    }
+  }
 }

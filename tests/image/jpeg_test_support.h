@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "platform/base/avi_types.h"
 
@@ -100,6 +104,64 @@ inline std::vector<uint8_t> ToBytes(const std::string& s) {
 }
 inline std::string ToString(const std::vector<uint8_t>& b) {
   return {b.begin(), b.end()};
+}
+
+// A four-ink JPEG written through the library, width x height, stored as CMYK or YCCK, with or
+// without the Adobe marker (the library writes one for these unless told not to). The samples
+// are inverted CMYK, as Adobe's programs store them: 255 is no ink.
+inline std::vector<uint8_t> MakeInkJpeg(int width, int height, J_COLOR_SPACE stored,
+                                        bool adobeMarker = true) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(width);
+  c.image_height = static_cast<JDIMENSION>(height);
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, stored);
+  c.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4);
+  while (c.next_scanline < c.image_height) {
+    const int y = static_cast<int>(c.next_scanline);
+    for (int x = 0; x < width; ++x) {
+      row[4 * x] = static_cast<JSAMPLE>(x * 255 / width);
+      row[4 * x + 1] = static_cast<JSAMPLE>(y * 255 / height);
+      row[4 * x + 2] = static_cast<JSAMPLE>(((x * y) ^ (x * 7)) & 255);
+      row[4 * x + 3] = static_cast<JSAMPLE>(255 - ((x + 2 * y) * 3 & 127));
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> result(out, out + size);
+  std::free(out);
+  return result;
+}
+
+// Offset of the first start-of-frame segment's precision byte; 0 when there is none.
+inline size_t FrameHeaderAt(const std::vector<uint8_t>& jpeg) {
+  for (size_t i = 2; i + 4 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) return i + 4;
+  return 0;
+}
+
+// An 8-bit JPEG's frame header rewritten as a 12-bit file's: extended sequential (SOF1), 12-bit
+// precision. The library refuses it at the frame header, before any scan, as it refuses a 12-bit
+// file made by an encoder (no tool here writes one).
+inline std::vector<uint8_t> AsTwelveBitJpeg(std::vector<uint8_t> jpeg) {
+  const size_t at = FrameHeaderAt(jpeg);
+  if (at == 0) return {};
+  jpeg[at - 3] = 0xC1;
+  jpeg[at] = 12;
+  return jpeg;
 }
 
 }  // namespace testing_support

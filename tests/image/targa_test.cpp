@@ -5,10 +5,14 @@
 #include <array>
 
 #include "image/jpeg_test_support.h"
+#include "support/test_support.h"
 
 using image::TargaToBMP;
 using testing_support::BmpView;
 using testing_support::ParseBmp;
+using testing_support::ReadFile;
+using testing_support::RunProgram;
+using testing_support::WriteFile;
 
 namespace {
 
@@ -329,4 +333,186 @@ TEST(TargaToBMP, RefusesWhatItCannotConvert) {
   }
   Bytes bmp;
   EXPECT_FALSE(TargaToBMP(Bytes(17, 2), bmp));  // shorter than a header
+}
+
+namespace {
+
+// Pillow's decode of each file, as RGB top row first. Debian's Pillow belongs to Debian's Python,
+// named by path so that another Python first on PATH does not stand in for it. ImageMagick 6 is
+// no judge of right-to-left Targa files: it keeps the pixels as stored and only tags them.
+std::vector<Bytes> PillowRgb(const std::vector<std::string>& files) {
+  const char* script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "for f in sys.argv[1:]:\n"
+      "    open(f + '.rgb', 'wb').write(Image.open(f).convert('RGB').tobytes())\n";
+  std::vector<std::string> args = {"/usr/bin/python3", "-c", script};
+  args.insert(args.end(), files.begin(), files.end());
+  std::string err;
+  EXPECT_EQ(RunProgram(args, nullptr, &err), 0) << err;
+  std::vector<Bytes> out;
+  for (const auto& f : files) out.push_back(testing_support::ToBytes(ReadFile(f + ".rgb")));
+  return out;
+}
+
+bool HavePillow() {
+  return testing_support::Installed(
+      RunProgram({"/usr/bin/python3", "-c", "import PIL"}, nullptr, nullptr) == 0, "python3-pil");
+}
+
+// Our converted picture as RGB; 16-bit pixels as their 5-bit fields.
+Bytes OursRgb(const BmpView& v) {
+  Bytes out;
+  for (const Bytes& row : v.rows) {
+    for (int x = 0; x < v.info.biWidth; ++x) {
+      if (v.info.biBitCount == 1 || v.info.biBitCount == 8) {
+        const unsigned i = v.info.biBitCount == 8 ? row[x] : (row[x / 8] >> (7 - x % 8)) & 1;
+        const auto& q = v.table.at(i);
+        out.insert(out.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
+      } else if (v.info.biBitCount == 16) {
+        const unsigned w = row[2 * x] | (row[2 * x + 1] << 8);
+        out.insert(out.end(), {static_cast<uint8_t>((w >> 10) & 31),
+                               static_cast<uint8_t>((w >> 5) & 31), static_cast<uint8_t>(w & 31)});
+      } else {
+        const size_t n = v.info.biBitCount / 8;
+        out.insert(out.end(), {row[x * n + 2], row[x * n + 1], row[x * n]});
+      }
+    }
+  }
+  return out;
+}
+
+struct OriginCase {
+  std::string name;
+  uint8_t type, depth, descriptor;
+  unsigned expectBits;
+};
+
+}  // namespace
+
+// Right-to-left rows (descriptor bit 4, alone and with bit 5) and 16-bit grey with alpha, at every
+// depth, plain and run-length, decode as Pillow decodes them; files written by ImageMagick and
+// Pillow come in beside the ones made here.
+TEST(TargaToBMP, OriginsAndGreyWithAlphaDecodeLikePillow) {
+  if (!HavePillow()) return;
+  testing_support::TempDir dir;
+  std::vector<OriginCase> cases;
+  for (uint8_t origin : {uint8_t{0x10}, uint8_t{0x30}, uint8_t{0x00}, uint8_t{0x20}}) {
+    for (bool rle : {false, true}) {
+      const uint8_t r = rle ? 8 : 0;
+      const std::string o = origin == 0x10   ? "bottom-right"
+                            : origin == 0x30 ? "top-right"
+                            : origin == 0x00 ? "bottom-left"
+                                             : "top-left";
+      const std::string k = std::string(rle ? " run-length" : "") + " " + o;
+      cases.push_back({"grey+alpha" + k, uint8_t(3 + r), 16, uint8_t(origin | 8), 8});
+      if (!(origin & 0x10)) continue;  // the other origins are the older tests' business
+      cases.push_back({"mapped 8" + k, uint8_t(1 + r), 8, origin, 8});
+      cases.push_back({"grey 8" + k, uint8_t(3 + r), 8, origin, 8});
+      cases.push_back({"16" + k, uint8_t(2 + r), 16, origin, 16});
+      cases.push_back({"24" + k, uint8_t(2 + r), 24, origin, 24});
+      cases.push_back({"32" + k, uint8_t(2 + r), 32, uint8_t(origin | 8), 32});
+      if (!rle) cases.push_back({"1" + k, 3, 1, origin, 1});
+    }
+  }
+  std::vector<std::string> files;
+  std::vector<Bytes> contents;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const OriginCase& c = cases[i];
+    Tga tga;
+    tga.type = c.type;
+    tga.depth = c.depth;
+    tga.descriptor = c.descriptor;
+    tga.width = 13;  // odd, and not a whole number of bytes at 1 bit
+    tga.height = 5;
+    const size_t pixelBytes = c.depth / 8;
+    if (c.depth == 1) {
+      for (int k = 0; k < 5 * 2; ++k) tga.data.push_back(static_cast<uint8_t>(0x35 * k + 0x9C));
+    } else {
+      const Rows picture = MakePicture(13, 5, static_cast<int>(pixelBytes));
+      // Rows only are ordered: the pixels of a row count as stored, whichever way they run.
+      // Packets end at row ends here, as Pillow wants them.
+      for (int k = 0; k < 5; ++k) {
+        const Bytes& row = picture[(c.descriptor & 0x20) ? k : 4 - k];
+        const Bytes packed = c.type >= 9 ? RunLength(row, pixelBytes) : row;
+        tga.data.insert(tga.data.end(), packed.begin(), packed.end());
+      }
+    }
+    if (c.type == 1 || c.type == 9) {
+      tga.mapType = 1;
+      tga.mapBits = 24;
+      tga.mapLength = 256;
+      for (int e = 0; e < 256; ++e)
+        tga.map.insert(tga.map.end(), {uint8_t(e * 3), uint8_t(255 - e), uint8_t(e * e / 256)});
+    }
+    files.push_back(dir.File("case" + std::to_string(i) + ".tga"));
+    contents.push_back(tga.File());
+    WriteFile(files.back(), testing_support::ToString(contents.back()));
+  }
+  // Written by other programs: ImageMagick sets bit 4 for its right-hand orientations, Pillow
+  // writes grey with alpha (and knows the bottom and top origins only).
+  struct Outside {
+    std::string name;
+    std::vector<std::string> argv;
+    unsigned expectBits;
+  };
+  const std::string png = dir.File("picture.png");
+  std::vector<Outside> outside;
+  if (testing_support::HaveJudges({"convert"})) {
+    ASSERT_EQ(RunProgram({"convert", "-size", "21x9", "gradient:red-blue", "-swirl", "120", png}),
+              0);
+    for (const char* orient : {"TopRight", "BottomRight"})
+      for (const char* compress : {"None", "RLE"}) {
+        const std::string f = dir.File(std::string("im-") + orient + compress);
+        outside.push_back({f + " 24",
+                           {"convert", png, "-type", "TrueColor", "-orient", orient, "-compress",
+                            compress, f + "-24.tga"},
+                           24});
+        outside.push_back({f + " 8",
+                           {"convert", png, "-colors", "7", "-orient", orient, "-compress",
+                            compress, f + "-8.tga"},
+                           8});
+      }
+    const std::string la = dir.File("pil-la");
+    for (const char* rle : {"None", "'tga_rle'"})
+      for (int orientation : {1, -1})
+        outside.push_back(
+            {la,
+             {"/usr/bin/python3", "-c",
+              "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('LA').save("
+              "sys.argv[2], compression=" +
+                  std::string(rle) + ", orientation=" + std::to_string(orientation) + ")",
+              png, la + rle[0] + std::to_string(orientation) + ".tga"},
+             8});
+  }
+  for (const Outside& o : outside) {
+    ASSERT_EQ(RunProgram(o.argv), 0) << o.name;
+    files.push_back(o.argv.back());
+    contents.push_back(testing_support::ToBytes(ReadFile(files.back())));
+    cases.push_back({o.argv.back(), contents.back()[2], contents.back()[16], contents.back()[17],
+                     o.expectBits});
+  }
+
+  const std::vector<Bytes> judged = PillowRgb(files);
+  ASSERT_EQ(judged.size(), cases.size());
+  int rightToLeft = 0, greyAlpha = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const OriginCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    rightToLeft += (c.descriptor & 0x10) != 0;
+    greyAlpha += (c.type & 7) == 3 && c.depth == 16;
+    Bytes bmp;
+    ASSERT_TRUE(TargaToBMP(contents[i], bmp));
+    const BmpView v = ParseBmp(bmp);
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.info.biBitCount, c.expectBits);
+    Bytes expected = judged[i];
+    if (c.expectBits == 16)  // either rule of widening 5 bits to 8 comes back to the same field
+      for (uint8_t& b : expected) b = static_cast<uint8_t>((b * 31 + 127) / 255);
+    ASSERT_EQ(expected.size(), size_t(v.info.biWidth) * v.info.biHeight * 3);
+    EXPECT_TRUE(OursRgb(v) == expected);
+  }
+  // The files written outside say what they claim to.
+  EXPECT_EQ(rightToLeft, outside.empty() ? 26 : 34);
+  EXPECT_EQ(greyAlpha, outside.empty() ? 8 : 12);
 }

@@ -308,7 +308,7 @@ TEST_F(AddWndTest, DefaultsWithoutSettings) {
   EXPECT_TRUE(w->Preview->isChecked());
   EXPECT_FALSE(w->isMinimized());
   EXPECT_EQ(w->FilterCombobox->currentIndex(), 0);
-  EXPECT_EQ(w->FileListBox->Mask(), "*.BMP;*.JPG;*.TGA");
+  EXPECT_EQ(w->FileListBox->Mask(), "*.BMP;*.JPG;*.JPEG;*.JPE;*.TGA");
   // The process's own folder, as nothing else was chosen.
   EXPECT_EQ(w->DirectoryListbox->Directory(), QDir::currentPath());
   ASSERT_EQ(w->FilterCombobox->count(), 5);
@@ -400,16 +400,54 @@ TEST_F(AddWndTest, HandWrittenMaskFiltersWhileTheListShowsTheFirstFilter) {
   EXPECT_EQ(w->FileListBox->FileName(0), "b.bmp");
   EXPECT_EQ(w->FileListBox->FileName(1), "b.jpg");
   // Each known mask picks its filter.
-  const std::pair<const char*, int> known[] = {
-      {"*.BMP", 1}, {"*.JPG", 2}, {"*.TGA", 3}, {"*.*", 4}};
-  for (const auto& [mask, index] : known) {
+  struct Known {
+    const char* mask;
+    int index;
+    const char* listed;
+  };
+  const Known known[] = {{"*.BMP", 1, "*.BMP"},
+                         {"*.JPG", 2, "*.JPG;*.JPEG;*.JPE"},  // as older settings files keep it
+                         {"*.JPG;*.JPEG;*.JPE", 2, "*.JPG;*.JPEG;*.JPE"},
+                         {"*.TGA", 3, "*.TGA"},
+                         {"*.*", 4, "*.*"}};
+  for (const auto& [mask, index, listed] : known) {
     tool->Close();
     Set("Mask", mask);
     TAddWnd* again = OpenOnPictures();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->FilterCombobox->currentIndex(), index) << mask;
-    EXPECT_EQ(again->FileListBox->Mask(), mask);
+    EXPECT_EQ(again->FileListBox->Mask(), listed);
   }
+}
+
+// JPEG files by their other names are listed wherever .jpg files are, in any case; the
+// descriptions stay as they were.
+TEST_F(AddWndTest, TheJpegFiltersListEveryNameOfJpegFiles) {
+  for (const char* name : {"e.jpeg", "f.JPE", "g.jpg", "h.png", "i.tga", "j.jpeg.txt"})
+    Picture(name);
+  TAddWnd* w = OpenOnPictures();
+  ASSERT_TRUE(w);
+  auto listed = [&] {
+    WaitFilled(w);
+    std::vector<std::string> names;
+    for (int i = 0; i < w->FileListBox->Count(); ++i)
+      names.push_back(w->FileListBox->FileName(i).toStdString());
+    return names;
+  };
+  EXPECT_EQ(listed(), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.jpeg",
+                                                "f.JPE", "g.jpg", "i.tga"}));
+  EXPECT_EQ(w->FilterCombobox->itemText(2), "JPEG files (*.JPG)");
+  w->FilterCombobox->setFocus();
+  QTest::keyClick(w->FilterCombobox, Qt::Key_Down);
+  QTest::keyClick(w->FilterCombobox, Qt::Key_Down);  // "JPEG files (*.JPG)"
+  ASSERT_EQ(w->FilterCombobox->currentIndex(), 2);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"e.jpeg", "f.JPE", "g.jpg"}));
+  Click(w->SelAllBtn);
+  Click(w->ABitbtn1);
+  EXPECT_EQ(window->FrameList().Entries(),
+            (std::vector<std::string>{Pic("e.jpeg"), Pic("f.JPE"), Pic("g.jpg")}));
+  tool->Close();
+  EXPECT_EQ(Get("Mask"), "*.JPG;*.JPEG;*.JPE");
 }
 
 TEST_F(AddWndTest, MinimisedStartAndTheCommandRestores) {

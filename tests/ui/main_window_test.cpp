@@ -356,23 +356,23 @@ TEST_F(MainWindow, DropsAddImagesReadListFilesAndPassOverTheRest) {
   EXPECT_EQ(scripted.Count("beep"), 1);
 
   window->LBEdit1->UnselectAll();
-  Drop(Files({"p.JPG", "q.jpg", "r.tga"}));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"one.bmp", "p.JPG", "q.jpg", "r.tga"}));
-  EXPECT_EQ(window->LBEdit1->SelectedIndices(), (std::vector<int>{1, 2, 3}));
+  Drop(Files({"p.JPG", "q.jpeg", "r.tga", "q2.JPE"}));  // every name of JPEG files
+  EXPECT_EQ(Names(), (std::vector<std::string>{"one.bmp", "p.JPG", "q.jpeg", "r.tga", "q2.JPE"}));
+  EXPECT_EQ(window->LBEdit1->SelectedIndices(), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(scripted.Count("beep"), 2);
 
   const std::vector<std::string> listed = Files({"s.bmp"});
   WriteFile(dir.File("list.lst"), listed[0] + "\r\n" + dir.File("gone.bmp") + "\r\n");
   Drop({dir.File("list.lst")});
   EXPECT_EQ(Names().back(), "s.bmp");
-  EXPECT_EQ(window->FrameList().Count(), 5);
+  EXPECT_EQ(window->FrameList().Count(), 6);
   EXPECT_EQ(scripted.Count("beep"), 3);
-  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 1, 1, 1, 1, 1}));
 
   // Either side of the window takes drops; while busy neither does.
   Drop(Files({"t.bmp"}), window->ListPanel);
   Drop(Files({"u.bmp"}), window->DPanel);
-  EXPECT_EQ(window->FrameList().Count(), 7);
+  EXPECT_EQ(window->FrameList().Count(), 8);
   window->SetBusy(true);
   Drop(Files({"v.bmp"}), window->DPanel);
   Drop(Files({"w.bmp"}));

@@ -52,8 +52,9 @@ bool DrawDib(Bitmap& target, const DibView& dib, int width, int height);
 // Reads the surface at bitCount (1, 4, 8, 16, 24 or 32 bits) into a bottom-up DIB pixel block of
 // DibRowBytes(width, bitCount) x height bytes. For 8 bits and fewer, table receives the full colour
 // table (2, 16 or 256 entries): 1 bit is black and white with error diffusion, 4 and 8 bits get a
-// palette chosen for the picture and dithering. False for another bit count or short buffers.
+// palette chosen for the picture and dithering; colors, when from 1 to 1 << bitCount, caps the
+// entries used (the rest of the table is black). False for another bit count or short buffers.
 bool ReadBitmapBits(const Bitmap& source, int bitCount, std::span<RGBQUAD> table,
-                    std::span<uint8_t> bits);
+                    std::span<uint8_t> bits, int colors = 0);
 
 }  // namespace platform

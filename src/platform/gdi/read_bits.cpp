@@ -228,7 +228,7 @@ void Monochrome(const Bitmap& source, std::span<uint8_t> bits, uint64_t stride) 
 }  // namespace
 
 bool ReadBitmapBits(const Bitmap& source, int bitCount, std::span<RGBQUAD> table,
-                    std::span<uint8_t> bits) {
+                    std::span<uint8_t> bits, int colors) {
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
       bitCount != 32)
     return false;
@@ -247,10 +247,10 @@ bool ReadBitmapBits(const Bitmap& source, int bitCount, std::span<RGBQUAD> table
     return true;
   }
   if (bitCount == 4 || bitCount == 8) {
+    if (colors <= 0 || colors > 1 << bitCount) colors = 1 << bitCount;
     std::vector<uint8_t> indices;
     const std::span<RGBQUAD> full = table.first(1u << bitCount);
-    if (!ExactColors(source, 1 << bitCount, full, indices) &&
-        !Quantize(source, 1 << bitCount, full, indices))
+    if (!ExactColors(source, colors, full, indices) && !Quantize(source, colors, full, indices))
       return false;
     for (int y = 0; y < h; ++y) {
       const uint8_t* in = indices.data() + static_cast<size_t>(y) * w;
