@@ -178,22 +178,6 @@ TEST(PackedDIB, MendedHeaderForms) {
   }
 }
 
-// An OS/2 file: 12-byte header with 16-bit sizes and 3-byte colour table entries.
-std::vector<uint8_t> CoreBmp(uint16_t width, uint16_t height, uint16_t bitCount,
-                             const std::vector<uint32_t>& table,
-                             const std::vector<uint8_t>& pixels) {
-  std::vector<uint8_t> v = {'B', 'M'};
-  fixtures::Put32(v, 0);
-  fixtures::Put32(v, 0);
-  fixtures::Put32(v, static_cast<uint32_t>(26 + 3 * table.size()));
-  fixtures::Put32(v, 12);
-  for (uint16_t x : {width, height, uint16_t{1}, bitCount}) fixtures::Put16(v, x);
-  for (uint32_t c : table)
-    for (int i = 0; i < 3; ++i) v.push_back(static_cast<uint8_t>(c >> (8 * i)));
-  v.insert(v.end(), pixels.begin(), pixels.end());
-  return v;
-}
-
 TEST(PackedDIB, OS2HeadersLoadLikeTheirWindowsTwins) {
   std::vector<uint32_t> grey(256);
   for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101 ^ 0x00FF00;
@@ -204,9 +188,10 @@ TEST(PackedDIB, OS2HeadersLoadLikeTheirWindowsTwins) {
     std::vector<uint8_t> os2;
     BmpSpec twin;
   } cases[] = {
-      {"8 bits", CoreBmp(2, 2, 8, grey, mapped),
+      {"8 bits", fixtures::MakeCoreBmp(2, 2, 8, grey, mapped),
        BmpSpec{.width = 2, .height = 2, .bitCount = 8, .table = grey, .pixels = mapped}},
-      {"24 bits", CoreBmp(2, 2, 24, {}, rgb), BmpSpec{.width = 2, .height = 2, .pixels = rgb}},
+      {"24 bits", fixtures::MakeCoreBmp(2, 2, 24, {}, rgb),
+       BmpSpec{.width = 2, .height = 2, .pixels = rgb}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -576,9 +561,9 @@ TEST(PackedDIB, FilesLoadAsTheirBytesDoInMemory) {
     s.gap.assign(4000, 0xEE);  // the pixels start beyond the first read
     seeds.push_back({MakeBmp(s), image::TPixelSource::FileRows});
   }
-  seeds.push_back(
-      {CoreBmp(40, 40, 8, std::vector<uint32_t>(256, 0x123456), std::vector<uint8_t>(40 * 40, 9)),
-       image::TPixelSource::FileRows});
+  seeds.push_back({fixtures::MakeCoreBmp(40, 40, 8, std::vector<uint32_t>(256, 0x123456),
+                                         std::vector<uint8_t>(40 * 40, 9)),
+                   image::TPixelSource::FileRows});
   for (auto [height, header, masks] :
        {std::tuple{50, 40u, std::vector<uint32_t>{0xF800, 0x07E0, 0x001F}},
         std::tuple{-50, 108u, std::vector<uint32_t>{0x0F00, 0x00F0, 0x000F, 0xF000}}}) {
@@ -866,12 +851,16 @@ TEST(PackedDIB, OS2AndV3PicturesShowWhatPillowReads) {
     kinds.push_back({name, file});
   };
   add("OS/2 1.x, 8 bits, 5 colours",
-      CoreBmp(kWidth, kHeight, 8, {palette.begin(), palette.begin() + 5}, indexes(8, 5)));
+      fixtures::MakeCoreBmp(kWidth, kHeight, 8, {palette.begin(), palette.begin() + 5},
+                            indexes(8, 5)));
   add("OS/2 1.x, 4 bits, 3 colours",
-      CoreBmp(kWidth, kHeight, 4, {palette.begin(), palette.begin() + 3}, indexes(4, 3)));
+      fixtures::MakeCoreBmp(kWidth, kHeight, 4, {palette.begin(), palette.begin() + 3},
+                            indexes(4, 3)));
   add("OS/2 1.x, 1 bit, 2 colours",
-      CoreBmp(kWidth, kHeight, 1, {palette.begin(), palette.begin() + 2}, indexes(1, 2)));
-  add("OS/2 1.x, 8 bits, whole table", CoreBmp(kWidth, kHeight, 8, palette, indexes(8, 256)));
+      fixtures::MakeCoreBmp(kWidth, kHeight, 1, {palette.begin(), palette.begin() + 2},
+                            indexes(1, 2)));
+  add("OS/2 1.x, 8 bits, whole table",
+      fixtures::MakeCoreBmp(kWidth, kHeight, 8, palette, indexes(8, 256)));
   add("OS/2 2.x, 8 bits, 7 colours",
       MakeBmp(BmpSpec{.width = kWidth,
                       .height = kHeight,

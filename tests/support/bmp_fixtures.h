@@ -74,6 +74,23 @@ inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
   return v;
 }
 
+// An OS/2 1.x file: a 12-byte header with 16-bit sizes, 3-byte colour table entries (as many as
+// given: the pixel offset tells where the table ends) and the pixels right behind them.
+inline std::vector<uint8_t> MakeCoreBmp(uint16_t width, uint16_t height, uint16_t bitCount,
+                                        const std::vector<uint32_t>& table,
+                                        const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> v = {'B', 'M'};
+  Put32(v, 0);
+  Put32(v, 0);
+  Put32(v, static_cast<uint32_t>(26 + 3 * table.size()));
+  Put32(v, 12);
+  for (uint16_t x : {width, height, uint16_t{1}, bitCount}) Put16(v, x);
+  for (uint32_t c : table)
+    for (int i = 0; i < 3; ++i) v.push_back(static_cast<uint8_t>(c >> (8 * i)));
+  v.insert(v.end(), pixels.begin(), pixels.end());
+  return v;
+}
+
 inline std::string AsString(const std::vector<uint8_t>& v) {
   return std::string(v.begin(), v.end());
 }
