@@ -34,7 +34,7 @@ PACKAGE_PACKAGES="
 # sanitizer runtime; ccache to share compiled objects between the test builds; the package checks
 # (lintian, the desktop and AppStream validators, man and groff, the MIME database; util-linux for
 # unshare and setpriv); more judges of pictures and AVI files (Pillow, mediainfo, GStreamer's
-# discoverer with the AVI demuxer and raw, RLE and libav decoders).
+# discoverer (in plugins-base-apps) with the AVI demuxer and raw, RLE and libav decoders).
 TEST_PACKAGES="
   libgtest-dev
   ffmpeg libjpeg-turbo-progs
@@ -43,7 +43,8 @@ TEST_PACKAGES="
   ccache
   lintian desktop-file-utils appstream man-db groff-base shared-mime-info util-linux
   python3-pil mediainfo
-  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-base-apps
+  gstreamer1.0-plugins-good gstreamer1.0-libav
 "
 # scripts/fresh_check.sh: a minimal Debian root made with debootstrap, the checkout copied in.
 FRESH_PACKAGES="
@@ -65,7 +66,7 @@ JUDGES="
   cpack:cmake dpkg-deb:dpkg lintian:lintian desktop-file-validate:desktop-file-utils
   appstreamcli:appstream man:man-db groff:groff-base update-mime-database:shared-mime-info
   file:file unshare:util-linux setpriv:util-linux sha256sum:coreutils
-  mediainfo:mediainfo gst-discoverer-1.0:gstreamer1.0-tools python3:python3-minimal
+  mediainfo:mediainfo gst-discoverer-1.0:gstreamer1.0-plugins-base-apps python3:python3-minimal
 "
 # Python modules the tests import, with their packages (checked like the programs).
 PYTHON_MODULES="
