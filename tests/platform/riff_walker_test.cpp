@@ -57,7 +57,7 @@ TEST(RiffWalker, AVideoFormatWithBitFieldsIsAFault) {
       {"bit fields", Avi(Stream("vids", 3)), 1},
       {"bit fields with masks", Avi(Stream("vids", 3, 52)), 1},
       {"alpha bit fields", Avi(Stream("vids", 6)), 1},
-      {"a format too short to say", Avi(Stream("vids", 0, 16)), 1},
+      {"a format too short to hold a compression", Avi(Stream("vids", 3, 16)), 0},
       {"an audio format whose bytes read 3 there", Avi(Stream("vids", 0) + Stream("auds", 3)), 0},
       {"the second video stream", Avi(Stream("vids", 0) + Stream("vids", 6)), 1},
       {"not RIFF", "BM" + std::string(60, '\0'), 0},

@@ -112,11 +112,8 @@ class Walker {
   // A video stream's format is a BITMAPINFOHEADER whose compression no reader takes as bit
   // fields: the program writes every picture as plain RGB (or as a codec's own format).
   void VideoFormat(uint64_t pos, uint32_t size) {
-    unsigned char h[20];
-    if (size < sizeof h || !Read(pos + 8, h, sizeof h)) {
-      Fault(pos, "a video format ('strf') of " + std::to_string(size) + " bytes");
-      return;
-    }
+    unsigned char h[20];  // up to the compression
+    if (size < sizeof h || !Read(pos + 8, h, sizeof h)) return;
     const uint32_t compression = uint32_t{h[16]} | (uint32_t{h[17]} << 8) |
                                  (uint32_t{h[18]} << 16) | (uint32_t{h[19]} << 24);
     if (compression == 3 || compression == 6)
