@@ -19,6 +19,31 @@ if seeds bmp_fuzz || seeds jpeg_encode_fuzz; then
     cp "$tmp/$fmt.bmp" "$e/"
   done
   cp "$root"/examples/*.bmp "$d/"
+  # Bit fields after a 40-byte header (5-6-5, 4-4-4), in V5 headers (ImageMagick's subtypes), an
+  # OS/2 1.x header, and two kinds no tool here writes: BI_ALPHABITFIELDS and an OS/2 colour
+  # table shorter than its bit count allows.
+  for fmt in rgb565le rgb444le; do
+    ff -f lavfi -i testsrc2=size=24x16 -frames:v 1 -pix_fmt $fmt "$tmp/$fmt.bmp" && cp "$tmp/$fmt.bmp" "$d/" || true
+  done
+  if command -v convert >/dev/null 2>&1; then
+    convert -size 24x16 gradient:red-blue -alpha set -channel A -fx 'i/w' "$tmp/alpha.png"
+    convert "$tmp/alpha.png" -define bmp:subtype=ARGB4444 "$d/argb4444.bmp"
+    convert "$tmp/alpha.png" -define bmp:subtype=ARGB1555 "$d/argb1555.bmp"
+    convert -size 24x16 gradient:red-blue -alpha off -type TrueColor bmp2:"$d/os2.bmp"
+  fi
+  python3 - "$d" <<'PY'
+import struct, sys
+d = sys.argv[1]
+def file(name, info, rest):
+    offset = 14 + len(info)
+    open(d + "/" + name, "wb").write(b"BM" + struct.pack("<IHHI", offset + len(rest), 0, 0, offset) + info + rest)
+rows = bytes((x * 37 + y * 11) & 255 for y in range(6) for x in range(16))
+masks = struct.pack("<4I", 0x7C00, 0x03E0, 0x001F, 0x8000)
+file("alphabitfields.bmp", struct.pack("<IiiHHIIiiII", 40, 8, -6, 1, 16, 6, len(rows), 0, 0, 0, 0) + masks, rows)
+table = bytes([0, 0, 0, 255, 0, 0, 0, 255, 0])  # three 3-byte entries
+pixels = bytes((x + y) % 3 for y in range(6) for x in range(8))
+file("os2_short_table.bmp", struct.pack("<IHHHH", 12, 8, 6, 1, 8) + table, pixels)
+PY
 fi
 if seeds targa_fuzz; then
   d=$(dir targa_fuzz)

@@ -114,6 +114,13 @@ std::vector<uint8_t> WithWholeColourTable(const image::TPackedDIB& picture) {
 
 bool TAVIWriter::SetFormatOn(PAVISTREAM stream, const image::TPackedDIB& picture) {
   if (!picture.Info) return Result(AVIERR_BADPARAM);
+  // A 40-byte header claiming bit fields names no masks, so no reader knows its pixels. Every
+  // picture the loaders make is plain RGB; this keeps a stray one out of the file.
+  const uint32_t compression = picture.Info->biCompression;
+  if (compression == platform::BI_BITFIELDS || compression == platform::BI_ALPHABITFIELDS)
+    return Result(AVIERR_BADFORMAT,
+                  "The picture's format has bit fields, which the stream cannot "
+                  "carry.");
   const std::vector<uint8_t> whole = WithWholeColourTable(picture);
   const void* info = whole.empty() ? static_cast<const void*>(picture.Info) : whole.data();
   auto set = [&](int32_t size) {

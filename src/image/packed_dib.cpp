@@ -1,6 +1,7 @@
 #include "image/packed_dib.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,8 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kCoreHeaderSize = 12;  // OS/2: 16-bit sizes, 3-byte colour table entries
 constexpr size_t kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
+constexpr size_t kV3HeaderSize = 56;     // the first header that holds an alpha mask
+constexpr size_t kOS2V2HeaderSize = 64;  // OS/2 2.x: the 40-byte fields, other compressions
 
 class MemoryBytes final : public BmpBytes {
  public:
@@ -212,11 +215,101 @@ void DecodeRLE(std::span<const uint8_t> in, bool fourBit, uint8_t* bits, int32_t
   }
 }
 
-bool StandardMasks(const BmpBytes& data, uint64_t at, uint32_t bits) {
-  const uint32_t r = U32(data, at), g = U32(data, at + 4), b = U32(data, at + 8);
-  if (bits == 16) return r == 0x7C00 && g == 0x03E0 && b == 0x001F;
-  if (bits == 32) return r == 0xFF0000 && g == 0xFF00 && b == 0xFF;
+// The colour masks of a bit-field picture; alpha is 0 where the file gives none.
+struct TMasks {
+  uint32_t red = 0, green = 0, blue = 0, alpha = 0;
+};
+
+// Masks whose pixels are already the plain layout of their bit count: read as stored. The
+// fourth byte of a 32-bit pixel is alpha with an alpha mask and whatever the file holds without.
+bool PlainLayout(const TMasks& m, uint32_t bits) {
+  const bool rgb888 = m.red == 0xFF0000 && m.green == 0xFF00 && m.blue == 0xFF;
+  if (bits == 16) return m.red == 0x7C00 && m.green == 0x03E0 && m.blue == 0x001F && !m.alpha;
+  if (bits == 24) return rgb888 && !m.alpha;
+  if (bits == 32) return rgb888 && (!m.alpha || m.alpha == 0xFF000000);
   return false;
+}
+
+bool Contiguous(uint32_t mask) {
+  if (mask == 0) return true;
+  mask >>= std::countr_zero(mask);
+  return (mask & (mask + 1)) == 0;
+}
+
+// The format's rules: each mask one run of bits inside the pixel, no bit in two masks, and some
+// colour at all. A colour whose mask is zero reads as 0.
+bool UsableMasks(const TMasks& m, uint32_t bits) {
+  const uint64_t pixel = (uint64_t{1} << bits) - 1;
+  if ((m.red | m.green | m.blue) == 0) return false;
+  uint64_t taken = 0;
+  for (uint32_t mask : {m.red, m.green, m.blue, m.alpha}) {
+    if ((mask & ~pixel) != 0 || (mask & taken) != 0 || !Contiguous(mask)) return false;
+    taken |= mask;
+  }
+  return true;
+}
+
+// One field of a bit-field pixel, scaled exactly to 8 bits: (v * 255 + max / 2) / max, so the
+// largest value of every width is 255. Fields up to 16 bits wide are looked up.
+class TField {
+ public:
+  explicit TField(uint32_t mask)
+      : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), max_(mask >> shift_) {
+    if (max_ > 0xFFFF) return;
+    table_.resize(max_ + 1);
+    for (uint32_t v = 0; v <= max_; ++v) table_[v] = Scale(v);
+  }
+  uint8_t operator()(uint32_t pixel) const {
+    const uint32_t v = (pixel & mask_) >> shift_;
+    return table_.empty() ? Scale(v) : table_[v];
+  }
+
+ private:
+  uint8_t Scale(uint32_t v) const {
+    if (max_ == 0) return 0;
+    return static_cast<uint8_t>((uint64_t{v} * 255 + max_ / 2) / max_);
+  }
+  uint32_t mask_;
+  int shift_;
+  uint32_t max_;
+  std::vector<uint8_t> table_;
+};
+
+// Rows of 16-, 24- or 32-bit bit-field pixels (in bytes each) as blue, green, red and, for
+// out = 4, alpha (0 without an alpha mask). Row padding is zeroed.
+template <int in, int out>
+void DecodeFieldRows(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                     int32_t width, int64_t rows, bool topDown, int64_t height,
+                     const TMasks& masks) {
+  const TField red(masks.red), green(masks.green), blue(masks.blue), alpha(masks.alpha);
+  for (int64_t r = 0; r < rows; ++r) {
+    const uint8_t* s = src + r * srcStride;
+    uint8_t* d = dst + (topDown ? height - 1 - r : r) * dstStride;
+    for (int32_t x = 0; x < width; ++x, s += in, d += out) {
+      uint32_t p = s[0] | (uint32_t{s[1]} << 8);
+      if constexpr (in >= 3) p |= uint32_t{s[2]} << 16;
+      if constexpr (in == 4) p |= uint32_t{s[3]} << 24;
+      d[0] = blue(p);
+      d[1] = green(p);
+      d[2] = red(p);
+      if constexpr (out == 4) d[3] = alpha(p);
+    }
+    std::memset(d, 0, static_cast<size_t>(dstStride - int64_t{width} * out));
+  }
+}
+
+void DecodeBitFields(const uint8_t* src, uint32_t srcBits, uint8_t* dst, uint32_t dstBits,
+                     int32_t width, int64_t rows, bool topDown, int64_t height,
+                     const TMasks& masks) {
+  const int32_t srcStride = RowStride(width, srcBits), dstStride = RowStride(width, dstBits);
+  const auto run = [&](auto decode) {
+    decode(src, srcStride, dst, dstStride, width, rows, topDown, height, masks);
+  };
+  if (srcBits == 16 && dstBits == 24) run(DecodeFieldRows<2, 3>);
+  if (srcBits == 16 && dstBits == 32) run(DecodeFieldRows<2, 4>);
+  if (srcBits == 24 && dstBits == 24) run(DecodeFieldRows<3, 3>);
+  if (srcBits == 24 && dstBits == 32) run(DecodeFieldRows<3, 4>);
+  if (srcBits == 32 && dstBits == 32) run(DecodeFieldRows<4, 4>);
 }
 
 }  // namespace
@@ -320,30 +413,61 @@ TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare,
 
   uint64_t tableStart = kFileHeaderSize + static_cast<uint64_t>(headerSize);
   uint32_t compression = h.biCompression;
-  if (compression == platform::BI_BITFIELDS) {
-    // The masks follow a 40-byte header and are part of the larger ones.
-    const uint64_t masks = kFileHeaderSize + kInfoHeaderSize;
-    if (headerSize == kInfoHeaderSize) tableStart += 12;
-    if (StandardMasks(data, masks, h.biBitCount)) compression = platform::BI_RGB;
+  // OS/2 2.x numbers its compressions its own way: 3 and 4 are Huffman and RLE24 there.
+  if (headerSize == kOS2V2HeaderSize && compression > platform::BI_RLE4) return refuse();
+  TMasks masks;
+  bool bitFields = false;
+  if (compression == platform::BI_BITFIELDS || compression == platform::BI_ALPHABITFIELDS) {
+    if (h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32) return refuse();
+    // The masks follow a 40-byte header, red first; larger headers hold them, from V3 on with
+    // the alpha mask. What the header does not hold follows it.
+    const bool withAlpha =
+        compression == platform::BI_ALPHABITFIELDS || headerSize >= kV3HeaderSize;
+    const uint64_t at = kFileHeaderSize + kInfoHeaderSize;
+    masks = {U32(data, at), U32(data, at + 4), U32(data, at + 8),
+             withAlpha ? U32(data, at + 12) : 0};
+    const uint64_t maskBytes = withAlpha ? 16 : 12;
+    if (maskBytes > headerSize - kInfoHeaderSize)
+      tableStart += maskBytes - (headerSize - kInfoHeaderSize);
+    if (!PlainLayout(masks, h.biBitCount) && !UsableMasks(masks, h.biBitCount)) return refuse();
+    bitFields = !PlainLayout(masks, h.biBitCount);
+    compression = platform::BI_RGB;
   }
   const bool rle = (compression == platform::BI_RLE8 && h.biBitCount == 8) ||
                    (compression == platform::BI_RLE4 && h.biBitCount == 4);
-  if ((compression == platform::BI_RLE8 || compression == platform::BI_RLE4) && !rle)
-    return refuse();
+  // JPEG or PNG inside, and codes of no format, are not read as pixels.
+  if (compression != platform::BI_RGB && !rle) return refuse();
+  // Run-length data is bottom-up by definition: a negative height makes it no valid file.
+  if (rle && topDown) return refuse();
 
-  const uint32_t colors = h.biClrUsed ? h.biClrUsed : ColorCount(h.biBitCount);
+  uint32_t colors = h.biClrUsed ? h.biClrUsed : ColorCount(h.biBitCount);
   if (colors > 256) return refuse();
   const uint32_t entryBytes = core ? 3 : 4;
   uint64_t pixelStart = tableStart + uint64_t{entryBytes} * colors;
+  // An OS/2 header has no colour count: a table shorter than the bit count allows ends where the
+  // pixels start.
+  if (core && pixelOffset >= tableStart + entryBytes && pixelOffset < pixelStart) {
+    colors = static_cast<uint32_t>((pixelOffset - tableStart) / entryBytes);
+    pixelStart = pixelOffset;
+  }
   if (pixelOffset > pixelStart && pixelOffset < data.Size()) pixelStart = pixelOffset;
 
+  // A bit-field picture becomes the plain layout that holds it exactly: 16 and 24 bits without
+  // alpha as 24 bits, everything else as 32 bits; a colour table beside it is dropped.
+  const uint16_t fileBits = h.biBitCount;
+  if (bitFields) {
+    h.biBitCount = fileBits == 32 || masks.alpha ? 32 : 24;
+    colors = 0;
+  }
+  const int32_t fileStride = RowStride(h.biWidth, fileBits);
+  const uint64_t fileBytes = static_cast<uint64_t>(fileStride) * static_cast<uint64_t>(height);
   const int32_t stride = RowStride(h.biWidth, h.biBitCount);
   const uint64_t bitsSize = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
   if (!limits.BlockFits(bitsSize)) return refuse();
 
   // A block the file fills whole needs no zeros first; any other starts zero (lazily, so a short
   // file claiming a huge picture touches no more memory than it has).
-  const bool complete = !rle && pixelStart <= data.Size() && bitsSize <= data.Size() - pixelStart;
+  const bool complete = !rle && pixelStart <= data.Size() && fileBytes <= data.Size() - pixelStart;
   const int32_t infoSize = static_cast<int32_t>(kInfoHeaderSize + 4 * colors);
   Block info = AllocateBlock(static_cast<size_t>(infoSize));
   Block bits;
@@ -357,7 +481,7 @@ TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare,
 
   h.biSize = kInfoHeaderSize;
   h.biHeight = static_cast<int32_t>(height);
-  h.biCompression = rle ? platform::BI_RGB : compression;
+  h.biCompression = platform::BI_RGB;  // every layout read is the plain one now
   h.biSizeImage = static_cast<uint32_t>(bitsSize);
   h.biClrUsed = colors;
   std::memcpy(info.get(), &h, sizeof h);
@@ -368,8 +492,17 @@ TPixelSource TPackedDIB::LoadBmp(const BmpBytes& data, TSpareBlock& spare,
   bool asStored = false;
   if (rle) {
     std::vector<uint8_t> holder;
-    DecodeRLE(data.Rest(pixelStart, holder), h.biBitCount == 4, bits.get(), h.biWidth,
+    DecodeRLE(data.Rest(pixelStart, holder), fileBits == 4, bits.get(), h.biWidth,
               static_cast<int32_t>(height), stride);
+  } else if (bitFields) {
+    Block file = AllocateBlock(static_cast<size_t>(fileBytes));
+    if (!file) return refuse();
+    const size_t copied = data.Read(pixelStart, file.get(), static_cast<size_t>(fileBytes));
+    // Rows the file does not hold are zero, and decode to zeros: a zeroed block keeps them.
+    const int64_t rows =
+        complete ? height : static_cast<int64_t>((copied + fileStride - 1) / fileStride);
+    DecodeBitFields(file.get(), fileBits, bits.get(), h.biBitCount, h.biWidth, rows, topDown,
+                    height, masks);
   } else {
     const size_t copied = data.Read(pixelStart, bits.get(), static_cast<size_t>(bitsSize));
     // The file may have shrunk since its size was taken: the rows it no longer holds are zero.

@@ -74,11 +74,18 @@ struct TPackedDIB {
   platform::RGBQUAD* Colors() const;
   std::span<const platform::RGBQUAD> ColorTable() const;
 
-  // BMP file data. Requires "BM"; honours the pixel offset; accepts OS/2 and V4/V5 headers (kept
-  // as 40-byte headers), top-down rows (turned bottom-up), RLE4/RLE8 (decoded) and the standard
-  // bit-field masks (read as the plain layout). Bytes missing at the end read as zero. Releases
-  // first. The pixels go into spare's block when it has the size they need. A picture beyond
-  // limits is refused.
+  // BMP file data. Requires "BM"; honours the pixel offset; accepts OS/2 1.x and 2.x and V2 to
+  // V5 headers (kept as 40-byte headers; an OS/2 1.x colour table ends where the pixel offset
+  // says), top-down rows (turned bottom-up) and RLE4/RLE8 (decoded; refused top-down). Bit
+  // fields (BI_BITFIELDS from a V2 header on or after a 40-byte one, BI_ALPHABITFIELDS) are
+  // decoded by their masks into a plain picture, each field scaled exactly to 8 bits: 16 and 24
+  // bits without an alpha mask become 24 bits, the others 32 bits with alpha in the fourth byte
+  // (0 without an alpha mask). The plain layouts (5-5-5; 8-8-8, at 32 bits with or without alpha
+  // in the top byte) are read as stored. Masks that overlap, are not one run of bits, reach past
+  // the pixel or give no colour at all are refused, as are other compressions (JPEG or PNG
+  // inside, a 64-byte OS/2 header's Huffman or RLE24). Bytes missing at the end read as zero.
+  // Releases first. The pixels go into spare's block when it has the size they need. A picture
+  // beyond limits is refused. The result's compression is always BI_RGB.
   bool LoadFromStream(std::span<const uint8_t> data, TSpareBlock spare = {},
                       const TSizeLimits& limits = {});
   // Throws platform::FileError when the file cannot be read; the record is then unchanged.

@@ -7,12 +7,15 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "app/batch_build.h"
 #include "image/jpeg.h"
 #include "image/jpeg_test_support.h"
 #include "platform/base/text.h"
+#include "support/bmp_fixtures.h"
+#include "support/bmp_judge.h"
 #include "support/media_judge.h"
 #include "support/program_run.h"
 #include "support/test_support.h"
@@ -230,6 +233,121 @@ TEST_F(BatchBuild, BitsZeroBringsEveryImageToTheFirstOnesFormat) {
     const std::string avi = dir.File("out.AVI");
     EXPECT_EQ(testing_support::DecodeErrors(avi), "");
     EXPECT_EQ(Probe(avi, "v:0", "width,height,pix_fmt,nb_frames"), "320\n240\nbgr24\n2");
+  }
+}
+
+// BMP kinds that other programs write, built as loaded and at 24 bits: every stream is plain RGB
+// (the RIFF walk behind each judge faults any video format with bit fields), ffprobe, mediainfo
+// and GStreamer read it (GStreamer has no decoder for raw 16-bit streams), and its first frame
+// decodes to what ImageMagick or Pillow read in the file, every later frame taking its format.
+TEST_F(BatchBuild, OutsideBmpKindsMakeStreamsEveryReaderShows) {
+  REQUIRE_JUDGE("ffmpeg", "ffprobe", "convert", "mediainfo", "gst-discoverer-1.0");
+  using testing_support::Rgba;
+  constexpr int kW = 37, kH = 13;  // odd: every row of the stream is padded
+  std::mt19937 rng(37);
+  auto random = [&](int, int) {
+    return Rgba{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+  };
+  testing_support::WritePam(dir.File("rgb.pam"), kW, kH, false, random);
+  testing_support::WritePam(dir.File("rgba.pam"), kW, kH, true, random);
+  auto randomRows = [&](uint16_t bits) {
+    std::vector<uint8_t> rows(static_cast<size_t>((kW * bits + 31) / 32 * 4) * kH);
+    for (uint8_t& b : rows) b = static_cast<uint8_t>(rng());
+    return rows;
+  };
+
+  struct Kind {
+    std::string name, file;
+    std::vector<Rgba> reference;  // top row first
+    std::string asLoaded;         // ffprobe's pix_fmt of the stream at BITS=0
+  };
+  std::vector<Kind> kinds;
+  auto magick = [&](const std::string& subtype, const std::string& prefix, const char* source,
+                    const std::string& pixFmt, const testing_support::BitMasks& masks) {
+    const std::string file = dir.File("im" + std::to_string(kinds.size()) + ".bmp");
+    ASSERT_TRUE(testing_support::ImageMagickBmp(dir.File(std::string(source) + ".pam"), subtype,
+                                                prefix, file));
+    std::vector<Rgba> reference = masks[0] ? testing_support::ImageMagickScaled(file, kW, kH, masks)
+                                           : testing_support::PillowRgb(file, kW, kH);
+    kinds.push_back({prefix + subtype, file, reference, pixFmt});
+  };
+  auto written = [&](const std::string& name, uint16_t bits, std::vector<uint32_t> masks,
+                     const std::string& pixFmt) {
+    fixtures::BmpSpec s{.width = kW, .height = kH, .bitCount = bits};
+    s.compression = platform::BI_ALPHABITFIELDS;
+    s.masks = masks;
+    s.pixels = randomRows(bits);
+    const std::string file = dir.File("w" + std::to_string(kinds.size()) + ".bmp");
+    WriteFile(file, fixtures::AsString(fixtures::MakeBmp(s)));
+    // No judge reads BI_ALPHABITFIELDS: ImageMagick reads the same masks from a V4 header.
+    s.compression = platform::BI_BITFIELDS;
+    s.headerSize = 108;
+    WriteFile(file + ".v4.bmp", fixtures::AsString(fixtures::MakeBmp(s)));
+    kinds.push_back({name, file,
+                     testing_support::ImageMagickScaled(file + ".v4.bmp", kW, kH,
+                                                        {masks[0], masks[1], masks[2], masks[3]}),
+                     pixFmt});
+  };
+  magick("RGB565", "", "rgb", "bgr24", {0xF800, 0x07E0, 0x001F, 0});
+  magick("ARGB4444", "", "rgba", "bgra", {0x0F00, 0x00F0, 0x000F, 0xF000});
+  magick("ARGB1555", "", "rgba", "bgra", {0x7C00, 0x03E0, 0x001F, 0x8000});
+  magick("", "bmp2:", "rgb", "bgr24", {});  // OS/2 1.x, judged by Pillow
+  written("1-5-5-5 BI_ALPHABITFIELDS", 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, "bgra");
+  written("8-8-8-8 high to low, BI_ALPHABITFIELDS", 32, {0xFF000000, 0xFF0000, 0xFF00, 0xFF},
+          "bgra");
+  {
+    std::vector<uint32_t> table(6);
+    for (uint32_t& c : table) c = rng() & 0xFFFFFF;
+    std::vector<uint8_t> rows(static_cast<size_t>((kW + 3) / 4 * 4) * kH, 0);
+    for (size_t y = 0; y < kH; ++y)
+      for (size_t x = 0; x < kW; ++x) rows[y * ((kW + 3) / 4 * 4) + x] = rng() % 6;
+    const std::string file = dir.File("os2.bmp");
+    WriteFile(file, fixtures::AsString(fixtures::MakeCoreBmp(kW, kH, 8, table, rows)));
+    kinds.push_back(
+        {"OS/2 1.x, 6 colours", file, testing_support::PillowRgb(file, kW, kH), "pal8"});
+  }
+  {
+    // The plain 5-5-5 layout stays 16 bits as loaded; readers show a field's bits copied down.
+    const testing_support::BitMasks masks = {0x7C00, 0x03E0, 0x001F, 0};
+    magick("RGB555", "", "rgb", "rgb555le", masks);
+    Kind& k = kinds.back();
+    k.reference.clear();
+    for (const auto& f : testing_support::ImageMagickFields(k.file, kW, kH, masks)) {
+      auto copied = [](uint32_t v) { return static_cast<uint8_t>(v << 3 | v >> 2); };
+      k.reference.push_back({copied(f[0]), copied(f[1]), copied(f[2]), 255});
+    }
+  }
+
+  // A second, plain picture: each frame after the first is brought to the first one's format.
+  testing_support::WriteBmp(dir.File("plain.bmp"), kW, kH, 24, [](int x, int y) {
+    return static_cast<uint32_t>(x * 0x0604 + y * 17);
+  });
+  for (const Kind& k : kinds) {
+    ASSERT_EQ(k.reference.size(), static_cast<size_t>(kW * kH)) << k.name << ": no reference";
+    for (const char* bits : {"BITS=0", "BITS=24"}) {
+      SCOPED_TRACE(k.name + " " + bits);
+      const std::string pixFmt = std::string(bits) == "BITS=0" ? k.asLoaded : "bgr24";
+      std::string err;
+      ASSERT_EQ(Run({bits, List({k.file, dir.File("plain.bmp")}), dir.File("out.avi")}, &err), 0)
+          << err;
+      const std::string avi = dir.File("out.avi");
+      EXPECT_EQ(ProbeErrors(avi), "");
+      EXPECT_EQ(Probe(avi, "v:0", "codec_tag"), "0x0000");
+      EXPECT_EQ(Probe(avi, "v:0", "pix_fmt"), pixFmt);
+      const auto frames = testing_support::DecodeFrames(avi, kW, kH);
+      ASSERT_EQ(frames.size(), 2u);
+      int wrong = 0;
+      for (size_t i = 0; i < frames[0].size(); ++i) {
+        const Rgba& want = k.reference[i];
+        if (frames[0][i] != testing_support::Rgb{want.r, want.g, want.b} && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << i % kW << "," << i / kW;
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(testing_support::MediaInfoVideo(avi).substr(0, 6), "37x13 ");
+      EXPECT_EQ(testing_support::DiscoveredVideo(avi),
+                pixFmt == "rgb555le" ? "missing decoder" : "37x13");
+    }
   }
 }
 

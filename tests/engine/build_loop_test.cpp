@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "build_fixture.h"
+#include "engine/avi_writer.h"
 #include "platform/avifile/save_options.h"
+#include "platform/base/text.h"
 #include "platform/services/diagnostics.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_support.h"
@@ -72,6 +74,41 @@ TEST_F(BuildTest, AnImageThatDoesNotLoadIsReported) {
   ListBuild({Solid("a.bmp", kRed), bad, Solid("b.bmp", kBlue)}, {1, 1, 1});
   EXPECT_TRUE(Contains(comment.history, "Unable to load " + bad));
   EXPECT_EQ(SamplePositions(Avi()), (std::vector<int64_t>{0, 1}));
+}
+
+// A 40-byte format claiming bit fields names no masks, so no reader could show the stream: a
+// picture with one (no loader makes it) is refused before the file gets a stream, with every
+// compression setting.
+TEST_F(BuildTest, APictureWithBitFieldsNeverBecomesTheStreamFormat) {
+  for (uint32_t compression : {platform::BI_BITFIELDS, platform::BI_ALPHABITFIELDS}) {
+    for (bool compress : {false, true}) {
+      SCOPED_TRACE(testing::Message() << compression << (compress ? " compressed" : " plain"));
+      std::vector<uint8_t> packed(40 + 16 * 8 * 2, 0);
+      platform::BITMAPINFOHEADER h{};
+      h.biSize = 40;
+      h.biWidth = 16;
+      h.biHeight = 8;
+      h.biPlanes = 1;
+      h.biBitCount = 16;
+      h.biCompression = compression;
+      std::memcpy(packed.data(), &h, sizeof h);
+      image::TPackedDIB picture;
+      ASSERT_TRUE(picture.Attach(packed));
+      ui.calls.clear();
+      {
+        engine::TWriteVideo writer(Progress());
+        writer.Settings.BitsPerPixel = 16;
+        writer.Settings.UseCompressorCode = compress;
+        writer.Settings.CompressorCode = "MJPG";
+        bool cancelled = false;
+        EXPECT_FALSE(writer.Open(Avi(), picture, cancelled));
+        EXPECT_FALSE(cancelled);
+      }
+      EXPECT_TRUE(Contains(ui.Messages(), "Unable to Set the Video Stream Format"));
+      EXPECT_FALSE(platform::FileExists(Avi()));  // nothing was written: the file is gone
+      picture.Detach();
+    }
+  }
 }
 
 TEST_F(BuildTest, EveryColourDepthDecodesToTheColoursOfItsFrames) {

@@ -78,6 +78,28 @@ std::vector<DecodedFrame> FrameMd5(const std::string& file, const std::string& s
   return frames;
 }
 
+std::string MediaInfoVideo(const std::string& file) {
+  std::string out, err;
+  RunProgram({"mediainfo", "--Inform=Video;%Width%x%Height% %Format%", file}, &out, &err);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::string DiscoveredVideo(const std::string& file) {
+  std::string out, err;
+  RunProgram({"gst-discoverer-1.0", file}, &out, &err);
+  if (out.find("Missing plugins") != std::string::npos) return "missing decoder";
+  const size_t video = out.find("video #");
+  if (video == std::string::npos) return {};
+  auto value = [&](const std::string& key) {
+    const size_t at = out.find(key, video);
+    if (at == std::string::npos) return std::string();
+    const size_t start = at + key.size();
+    return out.substr(start, out.find('\n', start) - start);
+  };
+  return value("Width: ") + "x" + value("Height: ");
+}
+
 std::vector<std::vector<Rgb>> DecodeFrames(const std::string& file, int width, int height) {
   std::string out, err;
   RunProgram({"ffmpeg", "-v", "error", "-i", file, "-map", "0:v:0", "-fps_mode", "passthrough",

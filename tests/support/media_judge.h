@@ -38,6 +38,13 @@ struct DecodedFrame {
 };
 std::vector<DecodedFrame> FrameMd5(const std::string& file, const std::string& stream = "v:0");
 
+// mediainfo's reading of the first video stream: "WIDTHxHEIGHT FORMAT", e.g. "37x13 RGB"; empty
+// when it finds none.
+std::string MediaInfoVideo(const std::string& file);
+// What GStreamer's discoverer finds of the first video stream: "WIDTHxHEIGHT" when it has a
+// decoder for it, "missing decoder" when it has none, empty when it finds no video.
+std::string DiscoveredVideo(const std::string& file);
+
 // Every decoded video frame as raw RGB, top row first (ffmpeg -pix_fmt rgb24).
 std::vector<std::vector<Rgb>> DecodeFrames(const std::string& file, int width, int height);
 

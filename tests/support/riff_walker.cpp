@@ -86,6 +86,7 @@ class Walker {
           return;
         }
         Context inner = Context::Plain;
+        if (type == "strl") streamType_.clear();
         if (type == "movi" && context == Context::Plain) {
           inner = Context::Movi;
         } else if (type == "rec " && context == Context::Movi) {
@@ -94,6 +95,10 @@ class Walker {
           Fault(pos, "a LIST '" + type + "' inside 'movi'");
         }
         List(pos + 12, pos + 8 + size, inner);
+      } else if (context == Context::Plain && id == "strh" && size >= 4) {
+        Text(pos + 8, streamType_);
+      } else if (context == Context::Plain && id == "strf" && streamType_ == "vids") {
+        VideoFormat(pos, size);
       } else if (context != Context::Plain) {
         const bool valid = IsDataChunk(id) || (context == Context::Movi && IsStdIndex(id));
         if (!valid) Fault(pos, "'" + id + "' is no chunk of a 'movi' list");
@@ -102,6 +107,19 @@ class Walker {
       pos += 8 + uint64_t{size} + (size & 1);
     }
     if (pos != end) Fault(end, "the last chunk's pad byte lies outside its list");
+  }
+
+  // A video stream's format is a BITMAPINFOHEADER whose compression no reader takes as bit
+  // fields: the program writes every picture as plain RGB (or as a codec's own format).
+  void VideoFormat(uint64_t pos, uint32_t size) {
+    unsigned char h[20];  // up to the compression
+    if (size < sizeof h || !Read(pos + 8, h, sizeof h)) return;
+    const uint32_t compression = uint32_t{h[16]} | (uint32_t{h[17]} << 8) |
+                                 (uint32_t{h[18]} << 16) | (uint32_t{h[19]} << 24);
+    if (compression == 3 || compression == 6)
+      Fault(pos, "a video format ('strf', " + std::to_string(size) + " bytes) with compression " +
+                     std::to_string(compression) +
+                     (compression == 3 ? " (BI_BITFIELDS)" : " (BI_ALPHABITFIELDS)"));
   }
 
   bool Header(uint64_t pos, std::string& id, uint32_t& size) {
@@ -132,6 +150,7 @@ class Walker {
 
   std::ifstream in_;
   RiffWalk& walk_;
+  std::string streamType_;  // of the 'strl' list being walked: "vids", "auds", ...
 };
 
 }  // namespace

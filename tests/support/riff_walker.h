@@ -25,7 +25,10 @@ struct RiffWalk {
 // Walks the file: every chunk at an even offset, every size inside its parent and the sizes of
 // each list's children (with their pad bytes) adding up to the list, the RIFF parts filling the
 // file (an 'AVI ' part first, 'AVIX' parts after it), and every child of a 'movi' list a data
-// chunk (##dc, ##db, ##wb, ##pc), a standard index (ix##) or a 'rec ' list of data chunks.
+// chunk (##dc, ##db, ##wb, ##pc), a standard index (ix##) or a 'rec ' list of data chunks. The
+// format ('strf') of every video stream ('vids') is read back too: a BITMAPINFOHEADER with the
+// compression BI_BITFIELDS (3) or BI_ALPHABITFIELDS (6) is a fault, since no picture the program
+// writes has masks.
 // A file that does not begin with "RIFF" (or is missing) gives no faults and no parts.
 RiffWalk WalkRiff(const std::string& path);
 

@@ -48,6 +48,7 @@ constexpr uint32_t BI_RGB = 0;
 constexpr uint32_t BI_RLE8 = 1;
 constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
+constexpr uint32_t BI_ALPHABITFIELDS = 6;  // four masks (alpha last) after a 40-byte header
 
 struct WAVEFORMATEX {
   uint16_t wFormatTag;
