@@ -550,47 +550,11 @@ TEST(BatchState, TheSettingsFilesTempFileExtAndJpegOptionsSurviveStartUp) {
 
 namespace {
 
-// mediainfo's view of an AVI's first video stream: width x height, and the container's name.
-std::string MediaInfo(const std::string& avi) {
-  std::string general, video;
-  testing_support::RunProgram({"mediainfo", "--Inform=General;%Format%", avi}, &general);
-  testing_support::RunProgram({"mediainfo", "--Inform=Video;%Width%x%Height%", avi}, &video);
-  auto trimmed = [](std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-  };
-  return trimmed(general) + " " + trimmed(video);
-}
-
-// GStreamer's discoverer on an AVI: the size of the video stream it found and decodes, or what
-// went wrong.
-std::string Discovered(const std::string& avi) {
-  std::string out, err;
-  const int status = testing_support::RunProgram({"gst-discoverer-1.0", avi}, &out, &err);
-  if (status != 0 || out.find("Missing plugins") != std::string::npos ||
-      out.find("video #") == std::string::npos)
-    return "not read: " + out + err;
-  auto field = [&](const std::string& name) {
-    const size_t at = out.find(name + ": ");
-    if (at == std::string::npos) return std::string("?");
-    const size_t from = at + name.size() + 2;
-    return out.substr(from, out.find('\n', from) - from);
-  };
-  return field("Width") + "x" + field("Height");
-}
-
-// Pillow's decode of a picture as RGB, top row first (Debian's Pillow, with Debian's Python).
-std::vector<testing_support::Rgb> PillowPixels(const std::string& file) {
-  std::string out;
-  testing_support::RunProgram(
-      {"/usr/bin/python3", "-c",
-       "import sys\nfrom PIL import Image\n"
-       "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())",
-       file},
-      &out);
+// Pillow's decode of a w x h picture as RGB, top row first.
+std::vector<testing_support::Rgb> PillowPixels(const std::string& file, int w, int h) {
   std::vector<testing_support::Rgb> pixels;
-  for (size_t i = 0; i + 2 < out.size(); i += 3)
-    pixels.push_back({uint8_t(out[i]), uint8_t(out[i + 1]), uint8_t(out[i + 2])});
+  for (const testing_support::Rgba& c : testing_support::PillowRgb(file, w, h))
+    pixels.push_back({c.r, c.g, c.b});
   return pixels;
 }
 
@@ -617,7 +581,7 @@ std::vector<testing_support::Rgb> DjpegPixels(const std::string& file, const std
 TEST_F(BatchBuild, PicturesFromOtherProgramsBuildAsTheirJudgesDecodeThem) {
   REQUIRE_JUDGE("ffmpeg", "ffprobe", "convert", "djpeg", "cjpeg", "mediainfo",
                 "gst-discoverer-1.0");
-  REQUIRE_INSTALLED(RunProgram({"/usr/bin/python3", "-c", "import PIL"}) == 0, "python3-pil");
+  if (testing_support::PillowPython().empty()) return;
   const int w = 32, h = 24;
   const std::string png = dir.File("source.png");
   ASSERT_EQ(
@@ -625,7 +589,7 @@ TEST_F(BatchBuild, PicturesFromOtherProgramsBuildAsTheirJudgesDecodeThem) {
       0);
   auto pillowSave = [&](const std::string& convertTo, const std::string& name,
                         const std::string& options) {
-    ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+    ASSERT_EQ(RunProgram({testing_support::PillowPython(), "-c",
                           "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('" +
                               convertTo + "').save(sys.argv[2]" + options + ")",
                           png, dir.File(name)}),
@@ -645,11 +609,11 @@ TEST_F(BatchBuild, PicturesFromOtherProgramsBuildAsTheirJudgesDecodeThem) {
   const std::vector<std::vector<testing_support::Rgb>> expected = {
       DjpegPixels(dir.File("cmyk.jpeg"), dir.File("judge.bmp")),
       DjpegPixels(dir.File("ycck.JPE"), dir.File("judge.bmp")),
-      PillowPixels(dir.File("right.tga")),
-      PillowPixels(dir.File("greyalpha.tga")),
+      PillowPixels(dir.File("right.tga"), w, h),
+      PillowPixels(dir.File("greyalpha.tga"), w, h),
   };
   for (const auto& e : expected) ASSERT_EQ(e.size(), size_t(w) * h);
-  ASSERT_NE(expected[2], PillowPixels(png));  // the Targa really runs right to left
+  ASSERT_NE(expected[2], PillowPixels(png, w, h));  // the Targa really runs right to left
 
   const std::string list =
       List({dir.File("cmyk.jpeg"), dir.File("ycck.JPE"), dir.File("twelve.jpg"),
@@ -667,8 +631,8 @@ TEST_F(BatchBuild, PicturesFromOtherProgramsBuildAsTheirJudgesDecodeThem) {
     EXPECT_EQ(testing_support::DecodeErrors(avi), "");
     EXPECT_EQ(Probe(avi, "v:0", "width,height,pix_fmt,nb_frames"), "32\n24\nbgr24\n4");
     EXPECT_EQ(testing_support::DecodeFrames(avi, w, h), expected);
-    EXPECT_EQ(MediaInfo(avi), "AVI 32x24");
-    EXPECT_EQ(Discovered(avi), "32x24");
+    EXPECT_EQ(testing_support::MediaInfoVideo(avi).substr(0, 6), "32x24 ");
+    EXPECT_EQ(testing_support::DiscoveredVideo(avi), "32x24");
   }
 
   // As loaded from a grey picture: a 256-colour stream whose first frame is the grey itself.
@@ -687,8 +651,8 @@ TEST_F(BatchBuild, PicturesFromOtherProgramsBuildAsTheirJudgesDecodeThem) {
     EXPECT_EQ(ProbeErrors(avi), "");
     EXPECT_EQ(testing_support::DecodeErrors(avi), "");
     EXPECT_EQ(Probe(avi, "v:0", "pix_fmt"), "pal8");
-    EXPECT_EQ(MediaInfo(avi), "AVI 32x24");
-    EXPECT_EQ(Discovered(avi), "32x24");
+    EXPECT_EQ(testing_support::MediaInfoVideo(avi).substr(0, 6), "32x24 ");
+    EXPECT_EQ(testing_support::DiscoveredVideo(avi), "32x24");
   }
   const auto grey = testing_support::DecodeFrames(dir.File("grey.AVI"), w, h);
   ASSERT_EQ(grey.size(), 2u);

@@ -11,6 +11,7 @@
 #include "image/jpeg_test_support.h"
 #include "image/packed_dib.h"
 #include "platform/gdi/bitmap.h"
+#include "support/bmp_judge.h"
 #include "support/test_support.h"
 
 using image::DecodeJPEGFile;
@@ -377,8 +378,7 @@ int LargestDifference(const Bytes& a, const Bytes& b) {
 // true-colour pictures are reduced.
 TEST_F(JPEGDecode, FourInkPicturesDecodeLikeDjpegAndImageMagick) {
   if (!testing_support::HaveJudges({"convert"})) return;
-  const bool pillow = testing_support::Installed(
-      RunProgram({"/usr/bin/python3", "-c", "import PIL"}) == 0, "python3-pil");
+  const bool pillow = !testing_support::PillowPython().empty();
   std::vector<InkFixture> fixtures = {
       {"library YCCK", testing_support::MakeInkJpeg(37, 21, JCS_YCCK), JCS_YCCK, true},
       {"library CMYK without the Adobe marker",
@@ -389,7 +389,7 @@ TEST_F(JPEGDecode, FourInkPicturesDecodeLikeDjpegAndImageMagick) {
             0);
   fixtures.push_back({"ImageMagick", Fixture("magick.jpg"), JCS_YCCK, true});
   if (pillow) {
-    ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+    ASSERT_EQ(RunProgram({testing_support::PillowPython(), "-c",
                           "import sys\nfrom PIL import Image\n"
                           "Image.open(sys.argv[1]).convert('CMYK').save(sys.argv[2], quality=90)",
                           dir_->File("colour.bmp"), dir_->File("pillow.jpg")}),
@@ -425,7 +425,7 @@ TEST_F(JPEGDecode, FourInkPicturesDecodeLikeDjpegAndImageMagick) {
     ASSERT_EQ(greyView.info.biBitCount, 8);
     if (pillow) {
       std::string judged;
-      ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+      ASSERT_EQ(RunProgram({testing_support::PillowPython(), "-c",
                             "import sys\nfrom PIL import Image\nsys.stdout.buffer.write(Image.open("
                             "sys.argv[1]).convert('RGB').convert('L').tobytes())",
                             file},

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "image/jpeg_test_support.h"
+#include "support/bmp_judge.h"
 #include "support/test_support.h"
 
 using image::TargaToBMP;
@@ -346,7 +347,7 @@ std::vector<Bytes> PillowRgb(const std::vector<std::string>& files) {
       "from PIL import Image\n"
       "for f in sys.argv[1:]:\n"
       "    open(f + '.rgb', 'wb').write(Image.open(f).convert('RGB').tobytes())\n";
-  std::vector<std::string> args = {"/usr/bin/python3", "-c", script};
+  std::vector<std::string> args = {testing_support::PillowPython(), "-c", script};
   args.insert(args.end(), files.begin(), files.end());
   std::string err;
   EXPECT_EQ(RunProgram(args, nullptr, &err), 0) << err;
@@ -356,8 +357,7 @@ std::vector<Bytes> PillowRgb(const std::vector<std::string>& files) {
 }
 
 bool HavePillow() {
-  return testing_support::Installed(
-      RunProgram({"/usr/bin/python3", "-c", "import PIL"}, nullptr, nullptr) == 0, "python3-pil");
+  return !testing_support::PillowPython().empty();
 }
 
 // Our converted picture as RGB; 16-bit pixels as their 5-bit fields.
@@ -478,7 +478,7 @@ TEST(TargaToBMP, OriginsAndGreyWithAlphaDecodeLikePillow) {
       for (int orientation : {1, -1})
         outside.push_back(
             {la,
-             {"/usr/bin/python3", "-c",
+             {testing_support::PillowPython(), "-c",
               "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('LA').save("
               "sys.argv[2], compression=" +
                   std::string(rle) + ", orientation=" + std::to_string(orientation) + ")",

@@ -42,11 +42,13 @@ std::vector<Rgba> ImageMagickScaled(const std::string& bmp, int width, int heigh
 }
 
 std::string PillowPython() {
+  static std::string found;  // asked once a run; a missing one is told to every test that asks
+  if (!found.empty()) return found;
   for (const char* python : {"python3", "/usr/bin/python3"}) {
     std::string out, err;
     // A python3 of its own (a virtual environment, pyenv) may lack the Debian package's module.
     if (HaveProgram(python) && RunProgram({python, "-c", "import PIL"}, &out, &err) == 0)
-      return python;
+      return found = python;
   }
   Installed(false, "Pillow (python3 -c 'import PIL')");
   return {};
