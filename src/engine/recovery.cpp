@@ -40,6 +40,15 @@ bool IsNumberedName(std::string_view file) {
   return !number.empty() && std::all_of(number.begin(), number.end(), IsDigit);
 }
 
+// "reelsmith-" and the six letters or digits mkdtemp puts in place of XXXXXX.
+bool IsPrivateFolderName(std::string_view name) {
+  const std::string_view prefix = kPrivateFolderPrefix;
+  if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+  return std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(), [](char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
@@ -129,7 +138,7 @@ std::vector<TOrphan> FindOrphans(const std::string& base, int64_t minAgeSeconds)
   clock_gettime(CLOCK_REALTIME, &now);
   while (const dirent* item = readdir(listing)) {
     const std::string name = item->d_name;
-    if (name.rfind(kPrivateFolderPrefix, 0) != 0) continue;
+    if (!IsPrivateFolderName(name)) continue;
     const std::string folder = dir + name + "/";
     struct stat st {};
     if (lstat((dir + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != me) continue;

@@ -96,11 +96,11 @@ TEST(Recovery, BaseFolderFollowsXdgStateHome) {
 // its record read, and the orphan's lock keeps a second finder away.
 TEST(Recovery, OrphansAreTheFoldersWhoseLockNobodyHolds) {
   TempDir dir;
-  const std::string live = MakeFolder(dir, "reelsmith-live");
-  const std::string dead = MakeFolder(dir, "reelsmith-dead");
-  const std::string broken = MakeFolder(dir, "reelsmith-broken");
-  const std::string fresh = MakeFolder(dir, "reelsmith-fresh");  // no lock yet: being made
-  MakeFolder(dir, "other-folder");
+  const std::string live = MakeFolder(dir, "reelsmith-live01");
+  const std::string dead = MakeFolder(dir, "reelsmith-dead01");
+  const std::string broken = MakeFolder(dir, "reelsmith-brokn1");
+  const std::string fresh = MakeFolder(dir, "reelsmith-fresh1");  // no lock yet: being made
+  MakeFolder(dir, "reelsmith-test.Ab12Cd");
   const pid_t liveOwner = HoldLockInChild(live);
   const pid_t deadOwner = HoldLockInChild(dead);
   const pid_t brokenOwner = HoldLockInChild(broken);
