@@ -93,11 +93,11 @@ void TAVIListWnd::OfferRestore() {
       offered.push_back(&orphan);
       AddNamedFolders(*orphan.Record, named);
     } else if (orphan.HasRecord) {
-      // Refused whole: one message, and the record with its folder goes.
+      // Refused whole: the record with its folder goes, and one message says so.
+      engine::RemovePrivateFolder(orphan.Folder);
       platform::services().ShowMessage(
           "The frame list left by an earlier Reelsmith cannot be restored: " + orphan.Error +
           ".\n\nIt has been deleted.");
-      engine::RemovePrivateFolder(orphan.Folder);
     } else {
       engine::RemovePrivateFolder(orphan.Folder);  // ended before there was anything to keep
     }
