@@ -132,8 +132,7 @@ void TAVIListWnd::StartNewProject() {
   ClearPreview();
   tempFiles_.DeleteTempFiles();
   // The list is empty: nothing is left to restore.
-  if (autosaveTimer_) autosaveTimer_->stop();
-  if (record_) record_->Remove();
+  if (autosave_) autosave_->Remove();
 }
 
 // ---- order and counts ----

@@ -120,18 +120,12 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
   if (!tempFiles_.PrivateFolder().empty())
     alive_ = engine::TLivenessLock::Take(tempFiles_.PrivateFolder());
   if (alive_ && !setup_.RecoveryFolder.empty()) {
-    record_ = std::make_unique<engine::TRecordWriter>(tempFiles_.PrivateFolder() +
-                                                      engine::kRecordFileName);
-    autosaveTimer_ = new QTimer(this);
-    autosaveTimer_->setSingleShot(true);
-    autosaveTimer_->setInterval(1000);
-    connect(autosaveTimer_, &QTimer::timeout, this, [this] {
-      record_->Submit(
-          engine::SnapshotRecord(frameList_, DPanel->FPSSpin()->value(), tempFiles_.TempFolder()));
-    });
-    listChanges_ = std::make_unique<TListChanges>([this] { ScheduleAutosave(); });
-    frameList_.AddListener(*listChanges_);
-    connect(DPanel->FPSSpin(), &QSpinBox::valueChanged, this, [this] { ScheduleAutosave(); });
+    autosave_ = std::make_unique<desktop::TAutosave>(
+        frameList_, tempFiles_.PrivateFolder() + engine::kRecordFileName, [this] {
+          return engine::SnapshotRecord(frameList_, DPanel->FPSSpin()->value(),
+                                        tempFiles_.TempFolder());
+        });
+    connect(DPanel->FPSSpin(), &QSpinBox::valueChanged, this, [this] { autosave_->Schedule(); });
   }
 }
 
@@ -142,7 +136,7 @@ TAVIListWnd::~TAVIListWnd() {
     platform::AVIFileExit();
     tempFiles_.DeleteTempFiles();
   }
-  if (listChanges_) frameList_.RemoveListener(*listChanges_);
+  autosave_.reset();  // it listens to the list
   frameList_.Clear();
   // The panels use the window's members (the box's model listens to the frame list, the preview
   // to the display object), which as members would go before the child widgets: the panels go
@@ -490,8 +484,7 @@ bool TAVIListWnd::CloseQuery() {
   if (busy_ || importing_) return false;
   if (!ConfirmTempImagesGo()) return false;
   // A normal end: nothing to restore.
-  if (autosaveTimer_) autosaveTimer_->stop();
-  if (record_) record_->Remove();
+  if (autosave_) autosave_->Remove();
   // The tool windows close first and write their settings.
   if (Tools.CloseTools) Tools.CloseTools();
   CloseJPEGWindows();

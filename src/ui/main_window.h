@@ -22,6 +22,7 @@
 
 #include "controls/lbedit.h"
 #include "controls/mr_panel.h"
+#include "desktop/autosave.h"
 #include "desktop/clipboard.h"
 #include "desktop/file_dialogs.h"
 #include "desktop/fitted_label.h"
@@ -66,20 +67,6 @@ struct TMainWindowSetup {
 // The answer to "Reelsmith was not closed normally. Restore ...?"; Keep when the question was
 // closed without an answer (the records wait for the next start).
 enum class TRestoreAnswer { Restore, Discard, Keep };
-
-// Tells of every change of the frame list, whatever it was.
-class TListChanges : public engine::TFrameListListener {
- public:
-  explicit TListChanges(std::function<void()> changed) : changed_(std::move(changed)) {}
-  void EntriesInserted(int, int) override { changed_(); }
-  void EntriesRemoved(int, int) override { changed_(); }
-  void Cleared() override { changed_(); }
-  void Reset() override { changed_(); }
-  void CountsChanged(int, int) override { changed_(); }
-
- private:
-  std::function<void()> changed_;
-};
 
 class TJoptWnd;
 class TJCOptWnd;
@@ -332,7 +319,6 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   void ListPanelResized();
   bool ConfirmTempImagesGo();  // false: the user keeps them
   bool CloseQuery();
-  void ScheduleAutosave();
   void CloseModalWindows();
   bool SessionIdle() const;
   void FinishSession();
@@ -359,9 +345,7 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   image::TTempFiles tempFiles_;
   // Held for the window's life on its private folder: the folder is in use.
   std::unique_ptr<engine::TLivenessLock> alive_;
-  std::unique_ptr<engine::TRecordWriter> record_;
-  std::unique_ptr<TListChanges> listChanges_;
-  QTimer* autosaveTimer_ = nullptr;
+  std::unique_ptr<desktop::TAutosave> autosave_;
   QTimer* sessionTimer_ = nullptr;
   bool sessionEnding_ = false;
   image::TRandom random_;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -65,26 +66,17 @@ void AddNamedFolders(const engine::TProjectRecord& record, std::set<std::string>
 
 const std::string& TAVIListWnd::RecordPath() const {
   static const std::string none;
-  return record_ ? record_->Path() : none;
-}
-
-void TAVIListWnd::ScheduleAutosave() {
-  // Cheap on purpose: it runs for every change of a 100,000-entry list.
-  if (!autosaveTimer_->isActive()) autosaveTimer_->start();
+  return autosave_ ? autosave_->Path() : none;
 }
 
 void TAVIListWnd::SaveRecordNow() {
-  if (!record_) return;
-  autosaveTimer_->stop();
-  record_->Submit(
-      engine::SnapshotRecord(frameList_, DPanel->FPSSpin()->value(), tempFiles_.TempFolder()));
-  record_->Flush();
+  if (autosave_) autosave_->SaveNow();
 }
 
 // ---- the restore at start ----
 
 void TAVIListWnd::OfferRestore() {
-  if (!record_) return;
+  if (!autosave_) return;
   std::vector<engine::TOrphan> orphans = engine::FindOrphans(setup_.RecoveryFolder);
   std::vector<engine::TOrphan*> offered;
   std::set<std::string> named;
@@ -152,6 +144,10 @@ void TAVIListWnd::CloseModalWindows() {
   for (int guard = 0; guard < 16; ++guard) {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == this) break;
+    // Escape first: a message box answers it with its own Cancel button where it has one.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(modal, &escape);
+    if (!modal->isVisible()) continue;
     if (auto* dialog = qobject_cast<QDialog*>(modal)) {
       dialog->reject();
     } else {
@@ -217,7 +213,7 @@ void TAVIListWnd::FinishSession() {
   SaveSettings();
   // The record and the images it names stay for the next start.
   SaveRecordNow();
-  if (record_) tempFiles_.KeepFolder();
+  if (autosave_) tempFiles_.KeepFolder();
   platform::AVIFileExit();
   QCoreApplication::exit(0);
 }
