@@ -54,6 +54,18 @@ void KillChild(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
+// Kills every child it was given when it goes, so a failed assertion never leaves one behind.
+struct Children {
+  std::vector<pid_t> pids;
+  pid_t Add(pid_t pid) {
+    if (pid > 0) pids.push_back(pid);
+    return pid;
+  }
+  ~Children() {
+    for (pid_t pid : pids) KillChild(pid);
+  }
+};
+
 }  // namespace
 
 TEST(Recovery, TemporaryImagesAreTheNumberedNamesDirectlyInTheFolder) {
@@ -101,9 +113,12 @@ TEST(Recovery, OrphansAreTheFoldersWhoseLockNobodyHolds) {
   const std::string broken = MakeFolder(dir, "reelsmith-brokn1");
   const std::string fresh = MakeFolder(dir, "reelsmith-fresh1");  // no lock yet: being made
   MakeFolder(dir, "reelsmith-test.Ab12Cd");
-  const pid_t liveOwner = HoldLockInChild(live);
+  Children children;
+  const pid_t liveOwner = children.Add(HoldLockInChild(live));
   const pid_t deadOwner = HoldLockInChild(dead);
   const pid_t brokenOwner = HoldLockInChild(broken);
+  children.Add(deadOwner);
+  children.Add(brokenOwner);
   ASSERT_GT(liveOwner, 0);
   ASSERT_GT(deadOwner, 0);
   ASSERT_GT(brokenOwner, 0);
@@ -114,6 +129,7 @@ TEST(Recovery, OrphansAreTheFoldersWhoseLockNobodyHolds) {
   EXPECT_TRUE(engine::FindOrphans(dir.Path()).empty());
   KillChild(deadOwner);
   KillChild(brokenOwner);
+  children.pids = {liveOwner};
 
   std::vector<engine::TOrphan> orphans = engine::FindOrphans(dir.Path());
   ASSERT_EQ(orphans.size(), 2u);
@@ -130,14 +146,15 @@ TEST(Recovery, OrphansAreTheFoldersWhoseLockNobodyHolds) {
   // Held by this finder now: another finder (another starting window) does not get them.
   const pid_t other = fork();
   if (other == 0) _exit(engine::FindOrphans(dir.Path()).empty() ? 0 : 1);
+  children.Add(other);
   int status = -1;
   waitpid(other, &status, 0);
+  children.pids.pop_back();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   // Old enough, a folder without a lock file (left by a program before the lock) is one too.
   EXPECT_EQ(engine::FindOrphans(dir.Path(), 0).size(), 1u);  // fresh; the others are held here
   EXPECT_TRUE(Exists(fresh));
   orphans.clear();
-  KillChild(liveOwner);
 }
 
 TEST(Recovery, RemovingAPrivateFolderLeavesALinkAndItsTargetAlone) {

@@ -16,6 +16,7 @@
 
 #include "engine/project_record.h"
 #include "engine/recovery.h"
+#include "platform/profile/profile.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_services.h"
 #include "support/test_support.h"
@@ -138,6 +139,8 @@ TEST_F(Recovery, SessionEndClosesTheDialogKeepsTheRecordAndTheNextStartRestoresI
   EXPECT_NE(ReadFile(dir.File("Reelsmith.ini")).find("FPS=9"), std::string::npos);
   window.reset();
   ASSERT_TRUE(Exists(temp)) << "the session end took the temporary image";
+  // Another rate in the settings: the restore brings back the list's own.
+  platform::Profile(dir.File("Reelsmith.ini")).WriteInteger("Application", "FPS", 20);
 
   Open([](const std::string&, int) { return ui::TRestoreAnswer::Restore; });
   ASSERT_EQ(questions.size(), 1u);
