@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "app/batch.h"
@@ -167,11 +168,14 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
   // The session ends: by a signal, or by the session manager at a logout. Without a chance to
   // ask, or while work runs, the window ends without a question and keeps its record; a logout
   // that may ask closes the window as the user would, question and all.
-  QSocketNotifier signalled(stop.FirstSignalFd(), QSocketNotifier::Read);
-  QObject::connect(&signalled, &QSocketNotifier::activated, &window, [&window, &signalled] {
-    signalled.setEnabled(false);
-    window.EndSession();
-  });
+  std::unique_ptr<QSocketNotifier> signalled;
+  if (stop.FirstSignalFd() >= 0) {
+    signalled = std::make_unique<QSocketNotifier>(stop.FirstSignalFd(), QSocketNotifier::Read);
+    QObject::connect(signalled.get(), &QSocketNotifier::activated, &window, [&window, &signalled] {
+      signalled->setEnabled(false);
+      window.EndSession();
+    });
+  }
   QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
                    [&window](QSessionManager& manager) {
                      const bool ask = manager.allowsInteraction();

@@ -61,15 +61,7 @@ int64_t ModifiedAt(const struct stat& st) {
 }  // namespace
 
 std::string RecoveryBaseFolder() {
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  std::string folder;
-  if (xdg && *xdg == '/') {
-    folder = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : ".") + "/.local/state";
-  }
-  return WithSlash(folder) + "Reelsmith/";
+  return platform::XdgFolder("XDG_STATE_HOME", ".local/state") + "Reelsmith/";
 }
 
 bool IsTemporaryImage(const std::string& name, const std::string& tempFolder) {

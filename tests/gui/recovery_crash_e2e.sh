@@ -25,14 +25,6 @@ frames_of() {
 }
 record() { ls "$images"/reelsmith-*/frames.reelsmith 2>/dev/null | head -n 1; }
 folders() { ls "$images" 2>/dev/null | grep -c '^reelsmith-' || true; }
-poll() {
-  n=0
-  until eval "$1" >/dev/null 2>&1; do
-    n=$((n + 1))
-    [ "$n" -gt "$2" ] && return 1
-    sleep 0.1
-  done
-}
 # A second window named Reelsmith: a question or a message over the main window.
 box_shown() { xdotool search --onlyvisible --name '^Reelsmith$' | sed -n 2p | grep -q .; }
 boxes() { xdotool search --onlyvisible --name '^Reelsmith$' | wc -l; }

@@ -24,16 +24,6 @@ record() { ls "$images"/reelsmith-*/frames.reelsmith 2>/dev/null | head -n 1; }
 entries() {
   sed -n '/^\[Entries\]/,/^\[/p' "$1" | grep '^[0-9]' | sed 's/^[0-9]*=\([0-9]*\),\([a-z]*\),.*\//\1,\2,/'
 }
-# As wait_for, but in this shell, so that the functions here can be used: up to $2 tries 0.1 s
-# apart.
-poll() {
-  n=0
-  until eval "$1" >/dev/null 2>&1; do
-    n=$((n + 1))
-    [ "$n" -gt "$2" ] && return 1
-    sleep 0.1
-  done
-}
 # The restore question: a second window named Reelsmith.
 question_shown() { xdotool search --onlyvisible --name '^Reelsmith$' | sed -n 2p | grep -q .; }
 

@@ -47,6 +47,17 @@ wait_for() {
   done
 }
 
+# As wait_for, but in the calling shell, so that its own functions can be used: up to $2 tries
+# 0.1 s apart.
+poll() {
+  n=0
+  until eval "$1" >/dev/null 2>&1; do
+    n=$((n + 1))
+    [ "$n" -gt "$2" ] && return 1
+    sleep 0.1
+  done
+}
+
 # The server picks a free display itself and writes its number, so scripts that start servers
 # side by side never race for one. The program runs on it with its own settings, runtime and
 # temporary and state folders inside the work folder.

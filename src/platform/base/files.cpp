@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/base/text.h"
@@ -37,6 +38,19 @@ void WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
     std::remove(path.c_str());
     throw FileError("Cannot write file " + path);
   }
+}
+
+std::string XdgFolder(const char* variable, const char* underHome) {
+  const char* xdg = std::getenv(variable);
+  std::string folder;
+  if (xdg && *xdg == '/') {
+    folder = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home && *home ? home : ".") + "/" + underHome;
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
 bool EnsureFolder(const std::string& folder) {

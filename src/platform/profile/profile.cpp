@@ -33,12 +33,9 @@ std::vector<Line> SplitLines(const std::string& data) {
       break;
     }
     size_t textEnd = lf;
-    std::string end = "\n";
-    if (textEnd > pos && data[textEnd - 1] == '\r') {
-      --textEnd;
-      end = "\r\n";
-    }
-    lines.push_back({data.substr(pos, textEnd - pos), end});
+    const bool crlf = textEnd > pos && data[textEnd - 1] == '\r';
+    if (crlf) --textEnd;
+    lines.push_back({data.substr(pos, textEnd - pos), crlf ? "\r\n" : "\n"});
     pos = lf + 1;
   }
   return lines;
@@ -117,16 +114,7 @@ Profile::Profile(std::string path, Reporter report)
     : path_(std::move(path)), report_(std::move(report)) {}
 
 std::string Profile::DefaultPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (xdg && *xdg == '/') {
-    folder = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : ".") + "/.config";
-  }
-  if (folder.back() != '/') folder += '/';
-  return folder + "Reelsmith.ini";
+  return XdgFolder("XDG_CONFIG_HOME", ".config") + "Reelsmith.ini";
 }
 
 std::string Profile::Text(bool* ok) const {
