@@ -1,7 +1,7 @@
 #!/bin/sh
 # What is left behind when the window does not close normally, on a private X server:
 # 1. kill -9 after edits: the next start offers the list with every edit made 1.5 s before.
-# 2. SIGTERM while a message box waits: the program ends with status 0, the list kept.
+# 2. SIGTERM while a message box waits, and during an import: status 0, the list kept.
 # 3. SIGTERM during a build: status 0, and ffprobe and ffmpeg read the shorter AVI.
 # 4. A record cut short: one message, the record deleted, the program starts normally.
 # 5. Three records left: "Discard all" removes them all.
@@ -84,6 +84,25 @@ shot message-box
 kill -TERM "$app_pid"
 ended_with_0 "SIGTERM over a message box"
 [ -n "$(record)" ] || fail "SIGTERM over a message box: the record was not kept"
+
+# 2b. SIGTERM during "Get images from an AVI": the import stops as its Cancel stops it, and the
+# frames imported so far are kept in the record with their images.
+start_behind_question
+xdotool key Tab space  # "Discard"
+poll '[ "$(folders)" = 1 ] && [ -z "$(record)" ]' 50 || fail "Discard kept the old record"
+ffmpeg -v error -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 400 -c:v mjpeg -q:v 3 \
+  "$work/long_clip.avi" || fail "ffmpeg made no long AVI"
+project_dialog g 'Import Images' "$work/long_clip.avi"
+wait_for "ls '$images'/reelsmith-*/000000t5.BMP" 100 || fail "the import did not start"
+shot importing
+kill -TERM "$app_pid"
+ended_with_0 "SIGTERM during an import"
+kept=$(grep -c '^[0-9]*=1,temporary,' "$(record)" || true)
+[ "$kept" -ge 5 ] && [ "$kept" -lt 400 ] || fail "SIGTERM during an import: $kept frames kept"
+for name in $(sed -n 's/^[0-9]*=1,temporary,.*\/\(000000t[0-9]*\.BMP\)$/\1/p' "$(record)"); do
+  [ "$(head -c 2 "$(dirname "$(record)")/$name")" = BM ] || fail "$name is not a kept bitmap"
+done
+rm -f "$work/long_clip.avi"
 
 # 3. SIGTERM during a build of 1280x720 pictures: the restored list is dropped first.
 start_behind_question
