@@ -1,7 +1,9 @@
 // The frame list box with 100,000 entries: opening a list file into it, select all, cut, paste,
 // and repainting after a page of scrolling, on whatever Qt platform is set (offscreen by
 // default). Pending events are processed after every line read, as the window does.
-// Usage: listbox_bench [ENTRIES]
+// The window's autosave listens to the list as it does in the window (a record at most once a
+// second, written on its own thread); --no-autosave leaves it out for comparison.
+// Usage: listbox_bench [ENTRIES] [--no-autosave]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -16,9 +18,11 @@
 #include <vector>
 
 #include "controls/lbedit.h"
+#include "desktop/autosave.h"
 #include "desktop/status_widgets.h"
 #include "engine/frame_list.h"
 #include "engine/list_files.h"
+#include "engine/recovery.h"
 #include "platform/services/services.h"
 
 namespace {
@@ -64,7 +68,15 @@ void Settle(controls::TLBEdit& box) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+  int n = 100000;
+  bool autosave = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--no-autosave") {
+      autosave = false;
+    } else {
+      n = std::atoi(argv[i]);
+    }
+  }
 
   // n empty image files and a list file naming each of them.
   namespace fs = std::filesystem;
@@ -83,6 +95,14 @@ int main(int argc, char** argv) {
   platform::ScopedServices scope(ui);
   engine::TFrameList frames;
   frames.Sounds = false;
+  const std::string folder = (dir / "state").string() + "/";
+  fs::create_directories(folder);
+  std::unique_ptr<desktop::TAutosave> saver;
+  if (autosave) {
+    saver = std::make_unique<desktop::TAutosave>(frames, folder + engine::kRecordFileName, [&] {
+      return engine::SnapshotRecord(frames, 15, folder);
+    });
+  }
 
   // Opens the list file into a new box, shown; the time to the repainted box.
   auto openList = [&](bool throttled) {
@@ -132,6 +152,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  t.restart();
+  frames.SortList();
+  Settle(box);
+  const double sort = Ms(t);
+
+  // What an autosave costs the GUI thread: the list taken as a record (the writing is elsewhere).
+  t.restart();
+  const engine::TProjectRecord snapshot = engine::SnapshotRecord(frames, 15, folder);
+  const double snapshotMs = Ms(t);
+  if (static_cast<int>(snapshot.Entries.size()) != n) return 1;
+
   // Page down from the top, repainting each time; the median and the worst of 100 pages.
   box.UnselectAll();
   Settle(box);
@@ -155,6 +186,10 @@ int main(int argc, char** argv) {
   std::printf("paste all                     %8.1f ms   (goal < 300)\n", paste);
   std::printf("page down + repaint, median   %8.2f ms   (goal < 16)\n", pages[pages.size() / 2]);
   std::printf("page down + repaint, worst    %8.2f ms\n", pages.back());
+  std::printf("sort list                     %8.1f ms   (goal < 300)\n", sort);
+  std::printf("autosave                      %s\n", autosave ? "on" : "off");
+  std::printf("  record snapshot (GUI thread) %8.1f ms   (at most once a second)\n", snapshotMs);
+  saver.reset();
   fs::remove_all(dir);
   return 0;
 }

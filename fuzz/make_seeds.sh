@@ -97,6 +97,11 @@ if seeds profile_fuzz; then
   d=$(dir profile_fuzz)
   printf '[Application]\nFPS=0x1E\nSpawn=1\n[AVI]\nAudioFileName=/a.wav\n' > "$d/basic.ini"
 fi
+if seeds project_record_fuzz; then
+  d=$(dir project_record_fuzz)
+  printf '[Reelsmith Project]\nVersion=1\nFramesPerSecond=15\nEntries=2\n\n[Entries]\n1=3,file,/a b.jpg\n2=1,temporary,/s/reelsmith-x/000000t1.BMP\n\n[Build]\nCompressor=MJPG\n\n[End]\n' > "$d/basic.reelsmith"
+  printf '; hand made\r\n[Reelsmith Project]\r\nVersion = 1\r\nFramesPerSecond=30\r\nEntries=1\r\n[Entries]\r\n1=2,file,/x\\\\y\\n.bmp\r\n[End]' > "$d/crlf.reelsmith"
+fi
 if seeds command_line_fuzz; then
   d=$(dir command_line_fuzz)
   printf 'QUALITY=2500\0BITS=8\0COMPRESSOR=MSVC\0list\0out' > "$d/options"

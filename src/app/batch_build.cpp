@@ -143,7 +143,11 @@ TBatchState::TBatchState(const platform::Profile& profile) : TBatchState(LoadedS
 // is handed to the temporary files as they are made, so nothing at start-up can put the default
 // back over the settings' choice.
 TBatchState::TBatchState(const engine::TMainSettings& settings)
-    : JPEG(settings.JPEG), TempFiles(settings.TempFileExt) {}
+    : JPEG(settings.JPEG),
+      TempFiles(settings.TempFileExt),
+      Alive(TempFiles.PrivateFolder().empty()
+                ? nullptr
+                : engine::TLivenessLock::Take(TempFiles.PrivateFolder())) {}
 
 bool RunBatchBuildIn(TBatchRun& run, const TBatchBuildPlace& place) {
   platform::ScopedServices scope(place.Services);

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "app/batch.h"
 #include "app/progress_line.h"
 #include "engine/build_loop.h"
 #include "engine/main_settings.h"
+#include "engine/recovery.h"
 #include "image/dib_object.h"
 #include "image/image_context.h"
 #include "platform/avifile/save_options.h"
@@ -24,6 +26,8 @@ struct TBatchState {
 
   image::TJPEGSettings JPEG;
   image::TTempFiles TempFiles;
+  // Held while the build runs, so a starting window leaves this folder alone.
+  std::unique_ptr<engine::TLivenessLock> Alive;
   image::TRandom Random;
   engine::TBuildSession Build;
 

@@ -39,6 +39,7 @@ bool ReadWhole(int fd, T& value) {
 
 TStopSignals::TStopSignals() {
   if (pipe2(pipe_, O_CLOEXEC) != 0) pipe_[0] = pipe_[1] = -1;
+  if (pipe2(first_, O_CLOEXEC | O_NONBLOCK) != 0) first_[0] = first_[1] = -1;
   // The watcher starts before the handler is in place, so a second signal always finds it.
   if (pipe_[0] >= 0) watcher_ = std::thread([this] { Watch(); });
   g_active = this;
@@ -57,6 +58,8 @@ TStopSignals::~TStopSignals() {
     watcher_.join();
   }
   for (int fd : pipe_)
+    if (fd >= 0) close(fd);
+  for (int fd : first_)
     if (fd >= 0) close(fd);
 }
 
@@ -85,6 +88,7 @@ void TStopSignals::Watch() {
   while (ReadWhole(pipe_[0], e) && e.sig != 0) {
     if (!first) {
       first = e;
+      if (first_[1] >= 0) WriteWhole(first_[1], char{1});
       continue;
     }
     const bool repeat =

@@ -4,18 +4,24 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "app/batch.h"
+#include "app/batch_signals.h"
 #include "desktop/allocator.h"
 #include "desktop/save_options_dialog.h"
+#include "engine/recovery.h"
 #include "image/dib_object.h"
 #include "image/picture_kind.h"
+#include "platform/base/files.h"
 #include "tools/add_wnd.h"
 #include "tools/capture_wnd.h"
 #include "tools/printing.h"
@@ -99,6 +105,9 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
                  "window.\n");
     return 1;
   }
+  // A session end by signal is heard from here on; the window ends it once it exists. A second
+  // signal ends the program at once, keeping the last record.
+  TStopSignals stop;
   desktop::KeepPictureBuffersForReuse();
   previousHandler = qInstallMessageHandler(StartupMessages);
   QApplication application(argc, argv);
@@ -111,7 +120,11 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
   // THints::kHidePauseMs), then the capture window, the JPEG decoding and encoding options
   // windows and the capture options window. The main window owns them, the desktop the capture
   // window; each is made in its place below once it exists.
-  ui::TAVIListWnd window;
+  ui::TMainWindowSetup setup;
+  // The window's private folder lives in the state folder, where its work outlives the process.
+  const std::string state = engine::RecoveryBaseFolder();
+  if (platform::EnsureFolder(state)) setup.RecoveryFolder = state;
+  ui::TAVIListWnd window(setup);
   // 2. The capture window, TCWnd.
   tools::TCaptureTool capture(window.ToolServices(), window.TempFiles(), window.SharedDialogs());
   // 3. The JPEG decoding options window, TJoptWnd.
@@ -152,17 +165,37 @@ int RunWindowMode(int argc, char** argv, const std::vector<std::string>& args,
   desktop::PrepareCompressorCatalogue();
   std::unique_ptr<TFirstPaint> firstPaint;
   if (onShown) firstPaint = std::make_unique<TFirstPaint>(window, std::move(onShown));
-  window.show();
-  if (args.size() == 1) {
-    const std::string file = args[0];
-    QTimer::singleShot(0, &window, [&window, file] {
-      if (StartFileKind(file) == TStartFile::ListFile) {
-        window.ReadListFile(file);
-      } else {
-        window.AddDroppedFiles({file});
-      }
+  // The session ends: by a signal, or by the session manager at a logout. Without a chance to
+  // ask, or while work runs, the window ends without a question and keeps its record; a logout
+  // that may ask closes the window as the user would, question and all.
+  std::unique_ptr<QSocketNotifier> signalled;
+  if (stop.FirstSignalFd() >= 0) {
+    signalled = std::make_unique<QSocketNotifier>(stop.FirstSignalFd(), QSocketNotifier::Read);
+    QObject::connect(signalled.get(), &QSocketNotifier::activated, &window, [&window, &signalled] {
+      signalled->setEnabled(false);
+      window.EndSession();
     });
   }
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                   [&window](QSessionManager& manager) {
+                     const bool ask = manager.allowsInteraction();
+                     if (!window.CommitSession(ask)) manager.cancel();
+                     if (ask) manager.release();
+                   });
+  QObject::connect(&application, &QGuiApplication::saveStateRequest, &window,
+                   [&window](QSessionManager&) { window.SaveRecordNow(); });
+  window.show();
+  // Before anything else: a frame list left by a window that did not close normally.
+  QTimer::singleShot(0, &window, [&window, args] {
+    window.OfferRestore();
+    if (args.size() != 1 || window.SessionEnding()) return;
+    const std::string file = args[0];
+    if (StartFileKind(file) == TStartFile::ListFile) {
+      window.ReadListFile(file);
+    } else {
+      window.AddDroppedFiles({file});
+    }
+  });
   return QApplication::exec();
 }
 

@@ -47,7 +47,7 @@ TTempFiles::TTempFiles(std::string tempFileExt, std::string base)
 }
 
 TTempFiles::~TTempFiles() {
-  if (private_.empty() || owner_ != getpid()) return;
+  if (private_.empty() || owner_ != getpid() || keep_) return;
   std::error_code ec;
   std::filesystem::remove_all(private_, ec);
 }

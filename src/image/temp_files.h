@@ -37,6 +37,9 @@ class TTempFiles {
   std::string MakeTempFileName();
   // Deletes every numbered image handed out (in TempFileExt and in ".JPG") and restarts the count.
   void DeleteTempFiles();
+  // Leaves the private folder and its images in place when the object goes: at a session end a
+  // recovery record names them.
+  void KeepFolder() { keep_ = true; }
 
   std::string TempFileExt;  // ".BMP" or ".JPG"
   int32_t TempCounter = 0;  // temporary names handed out since the last clean-up
@@ -46,6 +49,7 @@ class TTempFiles {
 
   std::string private_;  // the folder made here, "" when none could be made
   pid_t owner_ = 0;      // the process that made it
+  bool keep_ = false;
   std::string folder_;
   std::string scratch_;
 };

@@ -7,13 +7,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
 
 #include "engine/list_files.h"
+#include "engine/recovery.h"
 #include "image/picture_kind.h"
 #include "ui/main_window.h"
 
@@ -104,14 +104,9 @@ void TAVIListWnd::SaveFileList() {
 
 std::vector<std::string> TAVIListWnd::NamedTempImages() const {
   // Numbered names in the program's temporary folder: 000000t1.BMP and so on.
-  static const QRegularExpression numbered("^[0-9]*t[0-9]+\\.(bmp|jpg)$",
-                                           QRegularExpression::CaseInsensitiveOption);
-  const std::filesystem::path folder(tempFiles_.TempFolder());
   std::vector<std::string> named;
   for (const std::string& entry : frameList_.Entries()) {
-    const std::filesystem::path path(entry);
-    if (path.parent_path() != folder.parent_path()) continue;
-    if (!numbered.match(QString::fromStdString(path.filename().string())).hasMatch()) continue;
+    if (!engine::IsTemporaryImage(entry, tempFiles_.TempFolder())) continue;
     if (std::find(named.begin(), named.end(), entry) == named.end()) named.push_back(entry);
   }
   return named;
@@ -136,6 +131,8 @@ void TAVIListWnd::StartNewProject() {
   listFileName_.clear();
   ClearPreview();
   tempFiles_.DeleteTempFiles();
+  // The list is empty: nothing is left to restore.
+  if (autosave_) autosave_->Remove();
 }
 
 // ---- order and counts ----

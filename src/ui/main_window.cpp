@@ -40,7 +40,9 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
       services_(this),
       fileDialogs_(this),
       profile_(setup_.SettingsFile,
-               [](const std::string& message) { platform::services().ShowMessage(message); }) {
+               [](const std::string& message) { platform::services().ShowMessage(message); }),
+      tempFiles_(".BMP",
+                 setup_.RecoveryFolder.empty() ? image::TempBaseFolder() : setup_.RecoveryFolder) {
   setWindowTitle("Reelsmith");
   // First, as it sets the application's style, which every widget made afterwards takes.
   hints_ = new THints(this);
@@ -113,6 +115,18 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
                              *FileSizeLabel, *PaletteLabel, *BuildGauge});
   // 9. The settings file.
   LoadSettings();
+  // The private folder is in use for as long as this window lives; with a state folder its
+  // record follows every change.
+  if (!tempFiles_.PrivateFolder().empty())
+    alive_ = engine::TLivenessLock::Take(tempFiles_.PrivateFolder());
+  if (alive_ && !setup_.RecoveryFolder.empty()) {
+    autosave_ = std::make_unique<desktop::TAutosave>(
+        frameList_, tempFiles_.PrivateFolder() + engine::kRecordFileName, [this] {
+          return engine::SnapshotRecord(frameList_, DPanel->FPSSpin()->value(),
+                                        tempFiles_.TempFolder());
+        });
+    connect(DPanel->FPSSpin(), &QSpinBox::valueChanged, this, [this] { autosave_->Schedule(); });
+  }
 }
 
 TAVIListWnd::~TAVIListWnd() {
@@ -122,6 +136,7 @@ TAVIListWnd::~TAVIListWnd() {
     platform::AVIFileExit();
     tempFiles_.DeleteTempFiles();
   }
+  autosave_.reset();  // it listens to the list
   frameList_.Clear();
   // The panels use the window's members (the box's model listens to the frame list, the preview
   // to the display object), which as members would go before the child widgets: the panels go
@@ -468,6 +483,8 @@ void TAVIListWnd::SaveSettings() {
 bool TAVIListWnd::CloseQuery() {
   if (busy_ || importing_) return false;
   if (!ConfirmTempImagesGo()) return false;
+  // A normal end: nothing to restore.
+  if (autosave_) autosave_->Remove();
   // The tool windows close first and write their settings.
   if (Tools.CloseTools) Tools.CloseTools();
   CloseJPEGWindows();

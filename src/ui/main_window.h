@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <array>
 #include <atomic>
@@ -21,6 +22,7 @@
 
 #include "controls/lbedit.h"
 #include "controls/mr_panel.h"
+#include "desktop/autosave.h"
 #include "desktop/clipboard.h"
 #include "desktop/file_dialogs.h"
 #include "desktop/fitted_label.h"
@@ -32,6 +34,7 @@
 #include "engine/build_settings.h"
 #include "engine/frame_list.h"
 #include "engine/main_settings.h"
+#include "engine/recovery.h"
 #include "image/dib_object.h"
 #include "image/jpeg.h"
 #include "image/random.h"
@@ -55,7 +58,15 @@ struct TMainWindowSetup {
   // Installs the Qt message boxes and file dialogs for the window's life; tests that script
   // them install their own afterwards.
   bool InstallDesktopServices = true;
+  // The state folder the window keeps its private folder in (temporary images, recovery record,
+  // liveness lock), so that its work outlives a crash or a session end; "" keeps the temporary
+  // images under $TMPDIR and writes no record.
+  std::string RecoveryFolder;
 };
+
+// The answer to "Reelsmith was not closed normally. Restore ...?"; Keep when the question was
+// closed without an answer (the records wait for the next start).
+enum class TRestoreAnswer { Restore, Discard, Keep };
 
 class TJoptWnd;
 class TJCOptWnd;
@@ -121,6 +132,26 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   std::vector<std::string> NamedTempImages() const;
   // Asked before "Start New Project" or closing would delete such images; replaceable in tests.
   std::function<TTempImagesAnswer(int count)> AskAboutTempImages;
+
+  // Recovery (recovery_commands.cpp). The record is rewritten at most once a second after the
+  // list, a flip count or the frame rate changed.
+  const std::string& RecordPath() const;  // "" when the window keeps no record
+  void SaveRecordNow();                   // writes it now and waits until it is on the disk
+  // Run once at start, before anything else: offers back the newest frame list left by a window
+  // that did not close normally, removes the folders of programs that no longer run, and
+  // refuses a damaged record with one message (and deletes it).
+  void OfferRestore();
+  // Asked by OfferRestore; replaceable in tests. older: how many other records wait.
+  std::function<TRestoreAnswer(const std::string& question, int older)> AskRestore;
+  // A session end (SIGTERM, SIGHUP, SIGINT, the session manager's quit): running work is
+  // cancelled as by Cancel, open dialogs are closed as by Cancel, then the settings are written,
+  // the record is kept for the next start and the event loop ends with status 0. No question.
+  void EndSession();
+  bool SessionEnding() const { return sessionEnding_; }
+  // The session manager's quit. With interaction allowed and no work running, the window
+  // closes as the user would close it (the temporary-images question included); false: the
+  // user kept the window open, and the logout is cancelled. Otherwise EndSession.
+  bool CommitSession(bool mayAsk);
 
   // The tool windows' view of this window, and the commands that open them (set by the program).
   desktop::TMainWindowServices& ToolServices() { return *toolHost_; }
@@ -288,6 +319,10 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   void ListPanelResized();
   bool ConfirmTempImagesGo();  // false: the user keeps them
   bool CloseQuery();
+  void CloseModalWindows();
+  bool SessionIdle() const;
+  void FinishSession();
+  void RestoreRecord(const engine::TProjectRecord& record);
   void ShowTextMessage(const std::string& text);
   void WriteClipboardCaptions();  // the Image menu's clipboard items
   // The make commands' helpers (make_commands.cpp).
@@ -308,6 +343,11 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   engine::TBuildSession session_;
   engine::TFrameList frameList_;
   image::TTempFiles tempFiles_;
+  // Held for the window's life on its private folder: the folder is in use.
+  std::unique_ptr<engine::TLivenessLock> alive_;
+  std::unique_ptr<desktop::TAutosave> autosave_;
+  QTimer* sessionTimer_ = nullptr;
+  bool sessionEnding_ = false;
   image::TRandom random_;
   image::TSharedDialogs dialogs_;
   std::unique_ptr<image::TDIBObject> display_;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -85,4 +88,30 @@ TEST(StopSignals, TheHandlersBeforeAreGivenBack) {
     EXPECT_EQ(g_before, sig);
     std::signal(sig, saved);
   }
+}
+
+// The window's use: the first signal is told once on the descriptor an event loop watches; with
+// no folder named, a second signal ends the program at once and leaves the folder (the window's
+// record and images) in place.
+TEST(StopSignals, TheFirstSignalIsToldOnItsDescriptorAndASecondKeepsWhatIsNotNamed) {
+  TempDir dir;
+  const std::string folder = dir.File("private/");
+  std::filesystem::create_directory(folder);
+  testing_support::WriteFile(folder + "frames.reelsmith", "record");
+  auto child = [] {
+    TStopSignals stop;
+    raise(SIGTERM);
+    pollfd watch = {stop.FirstSignalFd(), POLLIN, 0};
+    if (poll(&watch, 1, 5000) != 1) _exit(2);
+    char bytes[2];
+    if (read(stop.FirstSignalFd(), bytes, sizeof bytes) != 1) _exit(3);  // one word, once
+    raise(SIGTERM);  // the same sender at once: no second signal, and nothing more told
+    std::this_thread::sleep_for(std::chrono::nanoseconds(2 * TStopSignals::kRepeatNanoseconds));
+    if (poll(&watch, 1, 0) != 0) _exit(4);
+    raise(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    _exit(5);
+  };
+  EXPECT_EXIT(child(), testing::KilledBySignal(SIGHUP), "");
+  EXPECT_TRUE(std::filesystem::exists(folder + "frames.reelsmith"));
 }

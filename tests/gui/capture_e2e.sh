@@ -71,9 +71,9 @@ captures=0
 next_capture() {
   captures=$((captures + 1))
   name="000000t$captures.BMP"
-  wait_for "ls '$work/tmp'/reelsmith-*/'$name'" 50 || fail "capture $captures did not arrive"
+  wait_for "ls '$images'/reelsmith-*/'$name'" 50 || fail "capture $captures did not arrive"
   sleep 0.3
-  capture=$(ls "$work/tmp"/reelsmith-*/"$name")
+  capture=$(ls "$images"/reelsmith-*/"$name")
 }
 # FILE equals the screen's pixels over W x H + X + Y, read by import.
 same_as_screen() {
@@ -182,5 +182,5 @@ sleep 0.5
 shot question
 xdotool key alt+d
 wait_program
-[ -z "$(ls "$work/tmp"/reelsmith-* 2>/dev/null)" ] || fail "the temporary images were left behind"
+[ -z "$(ls "$images"/reelsmith-* 2>/dev/null)" ] || fail "the temporary images were left behind"
 echo "capture e2e: $captures captures added to the frame list as temporary images"

@@ -31,13 +31,13 @@ offer() {
   sleep 0.5
 }
 offer "$work/one.png" image/png
-wait_for "find '$work/tmp' -name 000000t1.BMP | grep -q ." 50 ||
+wait_for "find '$images' -name 000000t1.BMP | grep -q ." 50 ||
   fail "the first picture was not pasted: $(cat "$work/out.log")"
 offer "$work/two.bmp" image/bmp
-wait_for "find '$work/tmp' -name 000000t2.BMP | grep -q ." 50 ||
+wait_for "find '$images' -name 000000t2.BMP | grep -q ." 50 ||
   fail "the second picture was not pasted: $(cat "$work/out.log")"
 shot pasted
-temp=$(dirname "$(find "$work/tmp" -name 000000t1.BMP | head -n 1)")
+temp=$(dirname "$(find "$images" -name 000000t1.BMP | head -n 1)")
 
 # Both arrived with their own pixels.
 for pair in "one.png 000000t1.BMP" "two.bmp 000000t2.BMP"; do

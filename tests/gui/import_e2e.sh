@@ -35,7 +35,7 @@ i=0
 while IFS= read -r name; do
   i=$((i + 1))
   case "$name" in
-    "$work/tmp/"*/000000t$i.BMP) ;;
+    "$images/"*/000000t$i.BMP) ;;
     *) fail "entry $i is not the temporary image 000000t$i.BMP: $name" ;;
   esac
   [ -f "$name" ] || fail "$name does not exist"

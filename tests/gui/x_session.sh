@@ -47,9 +47,20 @@ wait_for() {
   done
 }
 
+# As wait_for, but in the calling shell, so that its own functions can be used: up to $2 tries
+# 0.1 s apart.
+poll() {
+  n=0
+  until eval "$1" >/dev/null 2>&1; do
+    n=$((n + 1))
+    [ "$n" -gt "$2" ] && return 1
+    sleep 0.1
+  done
+}
+
 # The server picks a free display itself and writes its number, so scripts that start servers
 # side by side never race for one. The program runs on it with its own settings, runtime and
-# temporary folders inside the work folder.
+# temporary and state folders inside the work folder.
 start_x() {
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
@@ -58,9 +69,12 @@ start_x() {
   wait_for "test -s '$work/display'" 100 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")"
   wait_for "xdotool getmouselocation" 100 || fail "Xvfb did not answer: $(cat "$work/xvfb.log")"
-  mkdir -p -m 700 "$work/run" "$work/config" "$work/tmp"
-  export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp"
+  mkdir -p -m 700 "$work/run" "$work/config" "$work/tmp" "$work/state"
+  export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" \
+    XDG_STATE_HOME="$work/state"
 }
+# Where the window keeps its private folder (temporary images, recovery record): the state folder.
+images="$work/state/Reelsmith"
 
 # Starts the program with the given parameters and waits for its main window ($wid).
 start_program() {

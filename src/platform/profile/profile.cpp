@@ -33,12 +33,9 @@ std::vector<Line> SplitLines(const std::string& data) {
       break;
     }
     size_t textEnd = lf;
-    std::string end = "\n";
-    if (textEnd > pos && data[textEnd - 1] == '\r') {
-      --textEnd;
-      end = "\r\n";
-    }
-    lines.push_back({data.substr(pos, textEnd - pos), end});
+    const bool crlf = textEnd > pos && data[textEnd - 1] == '\r';
+    if (crlf) --textEnd;
+    lines.push_back({data.substr(pos, textEnd - pos), crlf ? "\r\n" : "\n"});
     pos = lf + 1;
   }
   return lines;
@@ -111,58 +108,13 @@ long FindKey(const std::vector<Line>& lines, const std::string& section, const s
   return -1;
 }
 
-bool EnsureFolder(const std::string& folder) {
-  if (folder.empty() || DirectoryExists(folder)) return true;
-  std::string parent = FolderPart(folder.substr(0, folder.size() - 1));
-  if (!parent.empty() && !EnsureFolder(parent)) return false;
-  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// Writes data to a temporary file beside target, then renames it over target.
-bool ReplaceAtomically(const std::string& target, const std::string& data) {
-  std::string real = target;
-  char resolved[PATH_MAX];
-  if (realpath(target.c_str(), resolved)) real = resolved;  // keep a symlinked file a symlink
-  if (!EnsureFolder(FolderPart(real))) return false;
-  std::string tmp = real + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  struct stat st {};
-  mode_t mode = (stat(real.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
-  (void)fchmod(fd, mode);  // mkstemp makes 0600; keep the file's own mode
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && std::rename(tmp.c_str(), real.c_str()) == 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 Profile::Profile(std::string path, Reporter report)
     : path_(std::move(path)), report_(std::move(report)) {}
 
 std::string Profile::DefaultPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (xdg && *xdg == '/') {
-    folder = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : ".") + "/.config";
-  }
-  if (folder.back() != '/') folder += '/';
-  return folder + "Reelsmith.ini";
+  return XdgFolder("XDG_CONFIG_HOME", ".config") + "Reelsmith.ini";
 }
 
 std::string Profile::Text(bool* ok) const {
@@ -172,7 +124,7 @@ std::string Profile::Text(bool* ok) const {
 }
 
 bool Profile::Replace(const std::string& text) {
-  if (!memory_) return ReplaceAtomically(path_, text);
+  if (!memory_) return ReplaceFileAtomically(path_, text);
   *memory_ = text;
   return true;
 }
