@@ -1,6 +1,7 @@
 #include "image/dib_object.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "image/frame_loader.h"
 #include "image/jpeg.h"
@@ -176,8 +177,12 @@ bool ConvertImageFile(const TImageContext& images, const std::string& source,
     case TConversion::DecodeJpeg:
       return DecodeJPEGFile(source, target, images.JPEG.JPEGDecodeSettings);
     case TConversion::Load: {
-      TDIBObject converter(images);
-      return converter.Load(source) && converter.Save(target);
+      std::vector<uint8_t> converted;
+      if (!LoadConversion(source, platform::ReadWholeFile(source), target,
+                          images.JPEG.JPEGEncodeSettings, converted))
+        return false;
+      platform::WriteWholeFile(target, converted);
+      return true;
     }
     case TConversion::None: break;
   }

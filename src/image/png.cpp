@@ -1,0 +1,185 @@
+// PNG to BMP file data.
+#include "image/png.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <utility>
+
+#include "image/jpeg_bmp.h"
+#include "platform/base/avi_types.h"
+#include "platform/base/files.h"
+
+namespace image {
+
+namespace {
+
+using bmp_detail::kHeadersSize;
+
+struct TReader {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t position = 0;
+};
+
+struct TDecodeJob {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  TReader reader;
+  std::vector<png_bytep> rows;  // top row first, pointing into the bottom-up output
+};
+
+// Chunks this loader has no use for: skipped unread (their CRC is still checked), so that no
+// colour profile or text is inflated for nothing.
+constexpr png_byte kSkippedChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0sBIT\0sPLT\0sRGB\0"
+    "tEXt\0tIME\0tRNS\0zTXt";
+constexpr int kSkippedChunkCount = sizeof kSkippedChunks / 5;
+
+// Data missing at the end is an error: the compressed rows cannot be completed.
+void ReadData(png_structp png, png_bytep out, size_t length) {
+  auto* reader = static_cast<TReader*>(png_get_io_ptr(png));
+  if (length > reader->size - reader->position) png_error(png, "file ends early");
+  std::memcpy(out, reader->data + reader->position, length);
+  reader->position += length;
+}
+
+// Nothing is printed; an error leaves through the job's jump buffer.
+void OnError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void OnWarning(png_structp, png_const_charp) {}
+
+// Two-bit colour indices widened in place to four bits, last pixels first: byte j of the wide
+// row takes pixels 2j and 2j + 1 from byte j / 2, which is never one written before.
+void WidenTwoBitRow(uint8_t* row, size_t width) {
+  for (size_t j = (width + 1) / 2; j-- > 0;) {
+    const unsigned source = row[j / 2];
+    const unsigned shift = (j % 2) ? 2 : 6;  // pixel 2j's place in its source byte
+    const unsigned first = (source >> shift) & 3;
+    const unsigned second = 2 * j + 1 < width ? (source >> (shift - 2)) & 3 : 0;
+    row[j] = static_cast<uint8_t>(first << 4 | second);
+  }
+}
+
+// Everything between setjmp and the end of decoding; holds no object with a destructor, since
+// a library error leaves by longjmp.
+bool RunDecode(TDecodeJob& job, const TSizeLimits& limits, TPNGLayout layout,
+               std::vector<uint8_t>& output) {
+  png_structp png = job.png;
+  png_infop info = job.info;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, &job.reader, ReadData);
+  png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
+  png_read_info(png, info);
+
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colorType = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
+  if (!limits.SideFits(width) || !limits.SideFits(height)) return false;
+  const bool encodable = layout == TPNGLayout::Encodable;
+  unsigned bitCount = 24;
+  bool widenTwoBits = false;
+  switch (colorType) {
+    case PNG_COLOR_TYPE_PALETTE:
+      if (depth == 8 || encodable) {
+        png_set_packing(png);  // one byte an index
+        bitCount = 8;
+      } else {
+        bitCount = depth == 1 ? 1 : 4;
+        widenTwoBits = depth == 2;
+      }
+      break;
+    case PNG_COLOR_TYPE_GRAY:
+      png_set_expand_gray_1_2_4_to_8(png);  // 0..2^depth-1 spread over 0..255
+      bitCount = 8;
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: png_set_gray_to_rgb(png); [[fallthrough]];
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      if (encodable) png_set_strip_alpha(png);
+      bitCount = encodable ? 24 : 32;
+      break;
+    case PNG_COLOR_TYPE_RGB: bitCount = 24; break;
+    default: return false;
+  }
+  if (depth == 16) png_set_scale_16(png);
+  if (bitCount >= 24) png_set_bgr(png);  // the BMP's sample order
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  const size_t stride = platform::DibRowBytes(width, bitCount);
+  if (png_get_rowbytes(png, info) > stride) return false;  // a layout not foreseen above
+  if (!limits.BlockFits(uint64_t{stride} * height)) return false;
+  const uint32_t entries = ColorCount(bitCount);
+  const size_t pixelOffset = kHeadersSize + 4 * size_t{entries};
+  const size_t fileSize = pixelOffset + stride * height;
+  output.assign(fileSize, 0);
+  png_uint_32 xPerMetre = 0, yPerMetre = 0;
+  int unit = PNG_RESOLUTION_UNKNOWN;
+  if (png_get_pHYs(png, info, &xPerMetre, &yPerMetre, &unit) == 0 || unit != PNG_RESOLUTION_METER ||
+      xPerMetre > INT32_MAX || yPerMetre > INT32_MAX)
+    xPerMetre = yPerMetre = 0;
+  bmp_detail::WriteBmpHeaders(output.data(), width, height, bitCount, entries, fileSize,
+                              static_cast<int32_t>(xPerMetre), static_cast<int32_t>(yPerMetre));
+
+  uint8_t* table = output.data() + kHeadersSize;
+  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp palette = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &palette, &count);
+    for (int i = 0; i < std::min<int>(count, static_cast<int>(entries)); ++i) {
+      table[4 * i] = palette[i].blue;
+      table[4 * i + 1] = palette[i].green;
+      table[4 * i + 2] = palette[i].red;
+    }
+  } else {
+    for (uint32_t i = 0; i < entries; ++i) std::memset(table + 4 * i, static_cast<int>(i), 3);
+  }
+
+  // Rows go straight to their place in the bottom-up picture; an interlaced file's passes fill
+  // them in turn.
+  uint8_t* bottomRow = output.data() + pixelOffset;
+  job.rows.resize(height);
+  for (size_t y = 0; y < height; ++y) job.rows[y] = bottomRow + (height - 1 - y) * stride;
+  png_read_image(png, job.rows.data());
+  png_read_end(png, nullptr);
+  if (widenTwoBits)
+    for (png_bytep row : job.rows) WidenTwoBitRow(row, width);
+  return true;
+}
+
+}  // namespace
+
+bool PNGToBMP(std::span<const uint8_t> png, std::vector<uint8_t>& bmpFile,
+              const TSizeLimits& limits, TPNGLayout layout) {
+  bmpFile.clear();
+  if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) return false;
+  TDecodeJob job;
+  job.reader = {png.data(), png.size(), 0};
+  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (job.png) job.info = png_create_info_struct(job.png);
+  bool ok = false;
+  if (job.info) {
+    try {
+      ok = RunDecode(job, limits, layout, bmpFile);
+    } catch (...) {  // only our own allocations can throw
+      ok = false;
+    }
+  }
+  png_destroy_read_struct(&job.png, &job.info, nullptr);
+  if (!ok) std::vector<uint8_t>().swap(bmpFile);
+  return ok;
+}
+
+bool LoadPNG(TPackedDIB& image, const std::string& name, TSpareBlock spare) {
+  if (!image.Empty()) image.Release();
+  const std::vector<uint8_t> png = platform::ReadWholeFile(name);
+  std::vector<uint8_t> bmp;
+  if (!PNGToBMP(png, bmp)) return false;
+  return image.LoadFromStream(bmp, std::move(spare));
+}
+
+}  // namespace image
