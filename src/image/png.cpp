@@ -24,11 +24,53 @@ struct TReader {
   size_t position = 0;
 };
 
+// Where the picture goes: given the BMP headers and colour table, a place for the bottom-up
+// rows of pixelBytes; null when there is none.
+class TDestination {
+ public:
+  virtual ~TDestination() = default;
+  virtual uint8_t* Rows(std::span<const uint8_t> headers, size_t pixelBytes) = 0;
+};
+
+// BMP file data: the headers, then the rows.
+class TBmpData : public TDestination {
+ public:
+  explicit TBmpData(std::vector<uint8_t>& out) : out_(out) {}
+  uint8_t* Rows(std::span<const uint8_t> headers, size_t pixelBytes) override {
+    out_.assign(headers.size() + pixelBytes, 0);
+    std::memcpy(out_.data(), headers.data(), headers.size());
+    return out_.data() + headers.size();
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+};
+
+// A picture record, its rows read straight into its pixel block: spare's when it has the size,
+// else fresh memory that the rows are the first to touch.
+class TPictureRows : public TDestination {
+ public:
+  TPictureRows(TPackedDIB& picture, TSpareBlock& spare) : picture_(picture), spare_(spare) {}
+  uint8_t* Rows(std::span<const uint8_t> headers, size_t pixelBytes) override {
+    // Headers without rows: the record takes a zeroed block of the size, which it has not
+    // touched yet.
+    if (!picture_.LoadFromStream(headers)) return nullptr;
+    if (static_cast<size_t>(picture_.BitsSize) != pixelBytes) return nullptr;
+    if (spare_.block && spare_.bytes == pixelBytes) picture_.ReplaceBits(std::move(spare_.block));
+    return picture_.Bits;
+  }
+
+ private:
+  TPackedDIB& picture_;
+  TSpareBlock& spare_;
+};
+
 struct TDecodeJob {
   png_structp png = nullptr;
   png_infop info = nullptr;
   TReader reader;
-  std::vector<png_bytep> rows;  // top row first, pointing into the bottom-up output
+  std::vector<uint8_t> headers;  // BMP headers and colour table
+  std::vector<png_bytep> rows;   // top row first, pointing into the bottom-up pixels
 };
 
 // Chunks this loader has no use for: skipped unread (their CRC is still checked), so that no
@@ -67,12 +109,15 @@ void WidenTwoBitRow(uint8_t* row, size_t width) {
 // Everything between setjmp and the end of decoding; holds no object with a destructor, since
 // a library error leaves by longjmp.
 bool RunDecode(TDecodeJob& job, const TSizeLimits& limits, TPNGLayout layout,
-               std::vector<uint8_t>& output) {
+               TDestination& destination) {
   png_structp png = job.png;
   png_infop info = job.info;
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &job.reader, ReadData);
   png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+  // Every chunk's CRC is checked; the compressed stream's own checksum adds nothing to that and
+  // costs a fifth of the decoding time.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
   png_read_info(png, info);
 
@@ -111,21 +156,21 @@ bool RunDecode(TDecodeJob& job, const TSizeLimits& limits, TPNGLayout layout,
   png_read_update_info(png, info);
 
   const size_t stride = platform::DibRowBytes(width, bitCount);
-  if (png_get_rowbytes(png, info) > stride) return false;  // a layout not foreseen above
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  if (rowBytes > stride) return false;  // a layout not foreseen above
   if (!limits.BlockFits(uint64_t{stride} * height)) return false;
   const uint32_t entries = ColorCount(bitCount);
-  const size_t pixelOffset = kHeadersSize + 4 * size_t{entries};
-  const size_t fileSize = pixelOffset + stride * height;
-  output.assign(fileSize, 0);
+  const size_t pixelBytes = stride * height;
+  job.headers.assign(kHeadersSize + 4 * size_t{entries}, 0);
   png_uint_32 xPerMetre = 0, yPerMetre = 0;
   int unit = PNG_RESOLUTION_UNKNOWN;
   if (png_get_pHYs(png, info, &xPerMetre, &yPerMetre, &unit) == 0 || unit != PNG_RESOLUTION_METER ||
       xPerMetre > INT32_MAX || yPerMetre > INT32_MAX)
     xPerMetre = yPerMetre = 0;
-  bmp_detail::WriteBmpHeaders(output.data(), width, height, bitCount, entries, fileSize,
-                              static_cast<int32_t>(xPerMetre), static_cast<int32_t>(yPerMetre));
-
-  uint8_t* table = output.data() + kHeadersSize;
+  bmp_detail::WriteBmpHeaders(job.headers.data(), width, height, bitCount, entries,
+                              job.headers.size() + pixelBytes, static_cast<int32_t>(xPerMetre),
+                              static_cast<int32_t>(yPerMetre));
+  uint8_t* table = job.headers.data() + kHeadersSize;
   if (colorType == PNG_COLOR_TYPE_PALETTE) {
     png_colorp palette = nullptr;
     int count = 0;
@@ -141,21 +186,24 @@ bool RunDecode(TDecodeJob& job, const TSizeLimits& limits, TPNGLayout layout,
 
   // Rows go straight to their place in the bottom-up picture; an interlaced file's passes fill
   // them in turn.
-  uint8_t* bottomRow = output.data() + pixelOffset;
+  uint8_t* bottomRow = destination.Rows(job.headers, pixelBytes);
+  if (!bottomRow) return false;
   job.rows.resize(height);
   for (size_t y = 0; y < height; ++y) job.rows[y] = bottomRow + (height - 1 - y) * stride;
   png_read_image(png, job.rows.data());
   png_read_end(png, nullptr);
-  if (widenTwoBits)
-    for (png_bytep row : job.rows) WidenTwoBitRow(row, width);
+  // The bytes past the row's pixels: zero, whatever the block held before.
+  const size_t used = widenTwoBits ? (size_t{width} + 1) / 2 : rowBytes;
+  for (png_bytep row : job.rows) {
+    if (widenTwoBits) WidenTwoBitRow(row, width);
+    if (used < stride) std::memset(row + used, 0, stride - used);
+  }
   return true;
 }
 
-}  // namespace
-
-bool PNGToBMP(std::span<const uint8_t> png, std::vector<uint8_t>& bmpFile,
-              const TSizeLimits& limits, TPNGLayout layout) {
-  bmpFile.clear();
+// Decodes into destination; false (with the library's memory freed) on any failure.
+bool Decode(std::span<const uint8_t> png, const TSizeLimits& limits, TPNGLayout layout,
+            TDestination& destination) {
   if (png.size() < 8 || png_sig_cmp(png.data(), 0, 8) != 0) return false;
   TDecodeJob job;
   job.reader = {png.data(), png.size(), 0};
@@ -164,12 +212,22 @@ bool PNGToBMP(std::span<const uint8_t> png, std::vector<uint8_t>& bmpFile,
   bool ok = false;
   if (job.info) {
     try {
-      ok = RunDecode(job, limits, layout, bmpFile);
+      ok = RunDecode(job, limits, layout, destination);
     } catch (...) {  // only our own allocations can throw
       ok = false;
     }
   }
   png_destroy_read_struct(&job.png, &job.info, nullptr);
+  return ok;
+}
+
+}  // namespace
+
+bool PNGToBMP(std::span<const uint8_t> png, std::vector<uint8_t>& bmpFile,
+              const TSizeLimits& limits, TPNGLayout layout) {
+  bmpFile.clear();
+  TBmpData destination(bmpFile);
+  const bool ok = Decode(png, limits, layout, destination);
   if (!ok) std::vector<uint8_t>().swap(bmpFile);
   return ok;
 }
@@ -177,9 +235,10 @@ bool PNGToBMP(std::span<const uint8_t> png, std::vector<uint8_t>& bmpFile,
 bool LoadPNG(TPackedDIB& image, const std::string& name, TSpareBlock spare) {
   if (!image.Empty()) image.Release();
   const std::vector<uint8_t> png = platform::ReadWholeFile(name);
-  std::vector<uint8_t> bmp;
-  if (!PNGToBMP(png, bmp)) return false;
-  return image.LoadFromStream(bmp, std::move(spare));
+  TPictureRows destination(image, spare);
+  if (Decode(png, {}, TPNGLayout::AsStored, destination)) return true;
+  image.Release();
+  return false;
 }
 
 }  // namespace image
