@@ -77,7 +77,7 @@ void TAddWnd::BuildFilePanel() {
   auto* column = Column(MRPanel1);
   SelAllBtn = new QPushButton("Select All", MRPanel1);
   FileListBox = new controls::TMRFileListBox(MRPanel1);
-  FileListBox->SetMask("*.BMP;*.TGA;*.JPG");
+  FileListBox->SetMask("*.BMP;*.TGA;*.JPG;*.PNG");
   FilterCombobox = new controls::TMRFilterCombobox(MRPanel1);
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(4);
@@ -134,8 +134,8 @@ void TAddWnd::FormCreate() {
   DirectoryListbox->SetDirectory(Text(directory));  // ignored when the folder is gone
 
   const QString mask = Text(settings.ReadString(kSection, "Mask", Bytes(FilterCombobox->Mask())));
-  const QString known[] = {"*.BMP", "*.JPG", "*.TGA", "*.*"};
-  for (int i = 0; i < 4; ++i)
+  const QString known[] = {"*.BMP", "*.JPG", "*.TGA", "*.*", "*.PNG"};
+  for (int i = 0; i < 5; ++i)
     if (mask == known[i]) FilterCombobox->setCurrentIndex(i + 1);
   // A mask written by hand filters too, while the filter list shows its first entry.
   FileListBox->SetMask(mask);

@@ -25,8 +25,11 @@ class TAddWnd : public QWidget {
  public:
   static constexpr const char* kSection = "AddWnd";
   static constexpr const char* kFilter =
-      "All Viewable Formats (*.BMP, *.JPG, *.TGA)|*.BMP;*.JPG;*.TGA|Bitmap files (*.BMP)|*.BMP|"
-      "JPEG files (*.JPG)|*.JPG|Targa Files (*.TGA)|*.TGA|All files (*.*)|*.*";
+      "All Viewable Formats (*.BMP, *.JPG, *.TGA)|*.BMP;*.JPG;*.TGA;*.PNG|"
+      "Bitmap files (*.BMP)|*.BMP|"
+      "JPEG files (*.JPG)|*.JPG|Targa Files (*.TGA)|*.TGA|All files (*.*)|*.*"
+      // PNG pictures: viewable too, with an entry of their own after the others.
+      "|PNG files (*.PNG)|*.PNG";
   // The lowest pixels of DirPanel that drag its height.
   static constexpr int kSizingEdge = 4;
 

@@ -48,6 +48,13 @@ Bytes Samples(const image::TPackedDIB& p, bool alpha = false) {
   return out;
 }
 
+// The mean of one channel of 8-bit RGB samples.
+double Mean(const Bytes& rgb, int channel) {
+  double sum = 0;
+  for (size_t i = channel; i < rgb.size(); i += 3) sum += rgb[i];
+  return sum / double(rgb.size() / 3);
+}
+
 Bytes Load(const std::string& path, image::TPNGLayout layout, image::TPackedDIB& picture) {
   Bytes bmp;
   const std::string file = ReadFile(path);
@@ -90,6 +97,22 @@ TEST_F(PngKinds_, EveryKindLoadsWithImageMagicksPixels) {
     ASSERT_FALSE(Load(path, image::TPNGLayout::Encodable, encodable).empty());
     EXPECT_EQ(encodable.BitCount, kind.loadedBits <= 8 ? 8 : 24);
     EXPECT_EQ(Samples(encodable), rgb);
+
+    // Converted as "Save All" converts it: to a bitmap with the same pixels, to a JPEG file
+    // (whatever the PNG's layout) that ImageMagick decodes to the same size and mean colour (the
+    // pattern's fine colour detail does not survive the encoder's chroma subsampling).
+    const std::string file = ReadFile(path);
+    const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    Bytes converted;
+    ASSERT_TRUE(image::LoadConversion(path, data, dir.File("out.BMP"), {}, converted));
+    image::TPackedDIB bitmap;
+    ASSERT_TRUE(bitmap.LoadFromStream(converted));
+    EXPECT_EQ(Samples(bitmap), rgb);
+    ASSERT_TRUE(image::LoadConversion(path, data, dir.File("out.jpg"), {}, converted));
+    WriteFile(dir.File("out.jpg"), std::string(converted.begin(), converted.end()));
+    const Bytes jpeg = MagickPixels(dir.File("out.jpg"));
+    ASSERT_EQ(jpeg.size(), rgb.size());
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(Mean(jpeg, c), Mean(rgb, c), 3) << "channel " << c;
   }
   // The extension in any case.
   std::filesystem::copy_file(dir.File("rgb8.png"), dir.File("UPPER.PNG"));
