@@ -27,6 +27,25 @@ if seeds targa_fuzz; then
   done
   cp "$root"/examples/*.tga "$d/"
 fi
+if seeds png_fuzz; then
+  d=$(dir png_fuzz)
+  # Every colour type, 8 and 16 bits, a palette, one bit a pixel, and an interlaced file.
+  for fmt in rgb24 rgba gray gray16be ya8 ya16be rgb48be rgba64be pal8 monob; do
+    ff -f lavfi -i testsrc2=size=24x16 -frames:v 1 -pix_fmt $fmt "$tmp/p_$fmt.png" && cp "$tmp/p_$fmt.png" "$d/" || true
+  done
+  convert "$tmp/p_rgb24.png" -interlace PNG "$d/p_interlaced.png" 2>/dev/null || true
+  # A 2-bit palette (which the loader widens to 4 bits), written with Python's zlib alone.
+  python3 - "$d/p_palette2.png" <<'PY' || true
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+w, h = 13, 5
+rows = b''.join(b'\0' + bytes(((x * 4 + y) * 37) & 0xFF for x in range((w + 3) // 4)) for y in range(h))
+png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 2, 3, 0, 0, 0)) +
+       chunk(b'PLTE', bytes(range(12))) + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+open(sys.argv[1], 'wb').write(png)
+PY
+fi
 if seeds jpeg_decode_fuzz; then
   d=$(dir jpeg_decode_fuzz)
   ff -f lavfi -i testsrc2=size=32x24 -frames:v 1 "$tmp/a.jpg" && cp "$tmp/a.jpg" "$d/"

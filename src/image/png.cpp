@@ -232,13 +232,18 @@ bool PNGToBMP(std::span<const uint8_t> png, std::vector<uint8_t>& bmpFile,
   return ok;
 }
 
-bool LoadPNG(TPackedDIB& image, const std::string& name, TSpareBlock spare) {
+bool LoadPNGData(TPackedDIB& image, std::span<const uint8_t> png, TSpareBlock spare,
+                 const TSizeLimits& limits) {
   if (!image.Empty()) image.Release();
-  const std::vector<uint8_t> png = platform::ReadWholeFile(name);
   TPictureRows destination(image, spare);
-  if (Decode(png, {}, TPNGLayout::AsStored, destination)) return true;
+  if (Decode(png, limits, TPNGLayout::AsStored, destination)) return true;
   image.Release();
   return false;
+}
+
+bool LoadPNG(TPackedDIB& image, const std::string& name, TSpareBlock spare) {
+  if (!image.Empty()) image.Release();
+  return LoadPNGData(image, platform::ReadWholeFile(name), std::move(spare));
 }
 
 }  // namespace image

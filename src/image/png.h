@@ -35,5 +35,9 @@ bool PNGToBMP(std::span<const uint8_t> png, std::vector<uint8_t>& bmpFile,
 // Converts the file to BMP data in memory and loads that, into spare's block when it has the
 // size; a file that cannot be read throws platform::FileError.
 bool LoadPNG(TPackedDIB& image, const std::string& name, TSpareBlock spare = {});
+// The same from the file's data: the picture as PNGToBMP makes it, its rows read straight into
+// the pixel block. False, with the record empty, when the data does not convert.
+bool LoadPNGData(TPackedDIB& image, std::span<const uint8_t> png, TSpareBlock spare = {},
+                 const TSizeLimits& limits = {});
 
 }  // namespace image
