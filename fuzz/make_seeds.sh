@@ -34,16 +34,19 @@ if seeds png_fuzz; then
     ff -f lavfi -i testsrc2=size=24x16 -frames:v 1 -pix_fmt $fmt "$tmp/p_$fmt.png" && cp "$tmp/p_$fmt.png" "$d/" || true
   done
   convert "$tmp/p_rgb24.png" -interlace PNG "$d/p_interlaced.png" 2>/dev/null || true
-  # A 2-bit palette (which the loader widens to 4 bits), written with Python's zlib alone.
-  python3 - "$d/p_palette2.png" <<'PY' || true
+  # Palettes of 1, 2 (which the loader widens to 4) and 4 bits, 13 pixels wide, so that rows end
+  # inside a byte; written with Python's zlib alone.
+  python3 - "$d" <<'PY' || true
 import struct, sys, zlib
 def chunk(kind, data):
     return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
 w, h = 13, 5
-rows = b''.join(b'\0' + bytes(((x * 4 + y) * 37) & 0xFF for x in range((w + 3) // 4)) for y in range(h))
-png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 2, 3, 0, 0, 0)) +
-       chunk(b'PLTE', bytes(range(12))) + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
-open(sys.argv[1], 'wb').write(png)
+for bits in (1, 2, 4):
+    per_row = (w * bits + 7) // 8
+    rows = b''.join(b'\0' + bytes(((x * 4 + y) * 37) & 0xFF for x in range(per_row)) for y in range(h))
+    png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, bits, 3, 0, 0, 0)) +
+           chunk(b'PLTE', bytes(range(3 << bits))) + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+    open('%s/p_palette%d.png' % (sys.argv[1], bits), 'wb').write(png)
 PY
 fi
 if seeds jpeg_decode_fuzz; then

@@ -190,6 +190,11 @@ bool RunDecode(TDecodeJob& job, const TSizeLimits& limits, TPNGLayout layout,
   if (!bottomRow) return false;
   job.rows.resize(height);
   for (size_t y = 0; y < height; ++y) job.rows[y] = bottomRow + (height - 1 - y) * stride;
+  // The library keeps the bits past the last pixel of a row's last byte as it finds them: zero
+  // there, not what a reused block held.
+  if (rowBytes > 0 &&
+      (uint64_t{width} * png_get_bit_depth(png, info) * png_get_channels(png, info)) % 8 != 0)
+    for (png_bytep row : job.rows) row[rowBytes - 1] = 0;
   png_read_image(png, job.rows.data());
   png_read_end(png, nullptr);
   // The bytes past the row's pixels: zero, whatever the block held before.
