@@ -33,7 +33,8 @@ bool MakePngKinds(const std::string& folder);
 // python3 on PATH); empty when there is none.
 std::string PythonWithPillow();
 
-// ImageMagick's decode of a picture file: 8-bit samples (16-bit ones rounded), top row first, in the order of map
+// ImageMagick's decode of a picture file: 8-bit samples (16-bit ones rounded), top row first, in
+// the order of map
 // ("rgb" or "rgba"); empty when it cannot decode it.
 std::vector<uint8_t> MagickPixels(const std::string& path, const std::string& map = "rgb");
 

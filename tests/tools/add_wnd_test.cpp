@@ -308,13 +308,14 @@ TEST_F(AddWndTest, DefaultsWithoutSettings) {
   EXPECT_TRUE(w->Preview->isChecked());
   EXPECT_FALSE(w->isMinimized());
   EXPECT_EQ(w->FilterCombobox->currentIndex(), 0);
-  EXPECT_EQ(w->FileListBox->Mask(), "*.BMP;*.JPG;*.TGA");
+  EXPECT_EQ(w->FileListBox->Mask(), "*.BMP;*.JPG;*.TGA;*.PNG");
   // The process's own folder, as nothing else was chosen.
   EXPECT_EQ(w->DirectoryListbox->Directory(), QDir::currentPath());
-  ASSERT_EQ(w->FilterCombobox->count(), 5);
+  ASSERT_EQ(w->FilterCombobox->count(), 6);
   EXPECT_EQ(w->FilterCombobox->itemText(0), "All Viewable Formats (*.BMP, *.JPG, *.TGA)");
   EXPECT_EQ(w->FilterCombobox->itemText(3), "Targa Files (*.TGA)");
   EXPECT_EQ(w->FilterCombobox->itemText(4), "All files (*.*)");
+  EXPECT_EQ(w->FilterCombobox->itemText(5), "PNG files (*.PNG)");
   EXPECT_EQ(w->SelAllBtn->text(), "Select All");
   EXPECT_EQ(w->ABitbtn1->text(), "Add");
 }
@@ -401,7 +402,7 @@ TEST_F(AddWndTest, HandWrittenMaskFiltersWhileTheListShowsTheFirstFilter) {
   EXPECT_EQ(w->FileListBox->FileName(1), "b.jpg");
   // Each known mask picks its filter.
   const std::pair<const char*, int> known[] = {
-      {"*.BMP", 1}, {"*.JPG", 2}, {"*.TGA", 3}, {"*.*", 4}};
+      {"*.BMP", 1}, {"*.JPG", 2}, {"*.TGA", 3}, {"*.*", 4}, {"*.PNG", 5}};
   for (const auto& [mask, index] : known) {
     tool->Close();
     Set("Mask", mask);
@@ -410,6 +411,23 @@ TEST_F(AddWndTest, HandWrittenMaskFiltersWhileTheListShowsTheFirstFilter) {
     EXPECT_EQ(again->FilterCombobox->currentIndex(), index) << mask;
     EXPECT_EQ(again->FileListBox->Mask(), mask);
   }
+}
+
+// PNG files in either case: listed by the first filter beside the other pictures, and alone by
+// their own.
+TEST_F(AddWndTest, PngFilesAreViewableAndHaveAFilterOfTheirOwn) {
+  Picture("e.png");
+  Picture("F.PNG");
+  Picture("notes.txt");
+  TAddWnd* w = OpenOnPictures();
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->FileListBox->Count(), 6);  // a.bmp .. d.bmp, e.png, F.PNG
+  w->FilterCombobox->setCurrentIndex(5);
+  WaitFilled(w);
+  EXPECT_EQ(w->FileListBox->Mask(), "*.PNG");
+  ASSERT_EQ(w->FileListBox->Count(), 2);
+  EXPECT_EQ(w->FileListBox->FileName(0), "e.png");
+  EXPECT_EQ(w->FileListBox->FileName(1), "F.PNG");
 }
 
 TEST_F(AddWndTest, MinimisedStartAndTheCommandRestores) {
