@@ -6,6 +6,7 @@
 #include "image/frame_loader.h"
 #include "image/jpeg.h"
 #include "image/picture_kind.h"
+#include "image/png.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 
@@ -134,6 +135,14 @@ void TSharedDialogs::ReleaseOpenDialog(std::unique_ptr<TFileDialog>& dialog) {
 
 bool SaveBitmapByExtension(const TImageContext& images, const platform::Bitmap& bitmap,
                            const std::string& name) {
+  if (PictureKind(name) == TPictureKind::Png) {
+    // A PNG name gets PNG data: bitmap data there would no longer load as the picture it names.
+    TPackedDIB picture;
+    std::vector<uint8_t> png;
+    if (!picture.ReadFromBitmap(bitmap, 24) || !EncodePNG(picture, png)) return false;
+    platform::WriteWholeFile(name, png);
+    return true;
+  }
   if (IsJpegName(name)) {
     const std::string& scratch = images.TempFiles.ScratchBitmapFile();
     if (!SaveBitmapFile(bitmap, scratch)) return false;

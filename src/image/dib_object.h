@@ -90,7 +90,7 @@ class TSharedDialogs {
 };
 
 // Asks for a name through the shared save dialog and saves the surface there: JPEG for a ".JPG"
-// name (by way of the scratch bitmap), else BMP. The chosen name, or "" when cancelled or bitmap
+// name (by way of the scratch bitmap), PNG for a ".PNG" name, else BMP. The chosen name, or "" when cancelled or bitmap
 // is null.
 std::string SaveBitmapAs(TSharedDialogs& dialogs, const TImageContext& images,
                          const std::string& title, const platform::Bitmap* bitmap);

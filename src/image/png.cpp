@@ -226,7 +226,56 @@ bool Decode(std::span<const uint8_t> png, const TSizeLimits& limits, TPNGLayout 
   return ok;
 }
 
+struct TEncodeJob {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::vector<uint8_t>* out = nullptr;
+  bool full = false;  // the output could not grow
+};
+
+// Appends to the job's output; a failed allocation becomes a library error outside the try.
+void WriteData(png_structp png, png_bytep data, size_t length) {
+  auto* job = static_cast<TEncodeJob*>(png_get_io_ptr(png));
+  try {
+    job->out->insert(job->out->end(), data, data + length);
+  } catch (...) {
+    job->full = true;
+  }
+  if (job->full) png_error(png, "out of memory");
+}
+void FlushData(png_structp) {}
+
+// Everything between setjmp and the end of encoding; holds no object with a destructor.
+bool RunEncode(TEncodeJob& job, const TPackedDIB& picture) {
+  png_structp png = job.png;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, &job, WriteData, FlushData);
+  png_set_IHDR(png, job.info, static_cast<png_uint_32>(picture.Width),
+               static_cast<png_uint_32>(picture.Height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, job.info);
+  png_set_bgr(png);                             // the picture's rows are blue first
+  for (int32_t y = 0; y < picture.Height; ++y)  // top row first: the last of the block
+    png_write_row(png, picture.Bits + static_cast<size_t>(picture.Height - 1 - y) * picture.Stride);
+  png_write_end(png, nullptr);
+  return true;
+}
+
 }  // namespace
+
+bool EncodePNG(const TPackedDIB& picture, std::vector<uint8_t>& png) {
+  png.clear();
+  if (picture.BitCount != 24 || !picture.Bits || picture.Width <= 0 || picture.Height <= 0)
+    return false;
+  TEncodeJob job;
+  job.out = &png;
+  job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (job.png) job.info = png_create_info_struct(job.png);
+  const bool ok = job.info && RunEncode(job, picture);
+  png_destroy_write_struct(&job.png, &job.info);
+  if (!ok) std::vector<uint8_t>().swap(png);
+  return ok;
+}
 
 bool PNGToBMP(std::span<const uint8_t> png, std::vector<uint8_t>& bmpFile,
               const TSizeLimits& limits, TPNGLayout layout) {

@@ -40,4 +40,8 @@ bool LoadPNG(TPackedDIB& image, const std::string& name, TSpareBlock spare = {})
 bool LoadPNGData(TPackedDIB& image, std::span<const uint8_t> png, TSpareBlock spare = {},
                  const TSizeLimits& limits = {});
 
+// A 24-bit picture as PNG file data (8-bit RGB, not interlaced), so that a picture saved under a
+// PNG name is one; false, with png empty, for another bit count and on any library error.
+bool EncodePNG(const TPackedDIB& picture, std::vector<uint8_t>& png);
+
 }  // namespace image
