@@ -34,6 +34,10 @@ if seeds png_fuzz; then
     ff -f lavfi -i testsrc2=size=24x16 -frames:v 1 -pix_fmt $fmt "$tmp/p_$fmt.png" && cp "$tmp/p_$fmt.png" "$d/" || true
   done
   convert "$tmp/p_rgb24.png" -interlace PNG "$d/p_interlaced.png" 2>/dev/null || true
+  # Every row filter (ffmpeg picks the best one a row), for the loader's own unfiltering.
+  for fmt in rgb24 rgba; do
+    ff -f lavfi -i testsrc2=size=24x16 -frames:v 1 -pix_fmt $fmt -pred mixed "$tmp/m_$fmt.png" && cp "$tmp/m_$fmt.png" "$d/p_mixed_$fmt.png" || true
+  done
   # Palettes of 1, 2 (which the loader widens to 4) and 4 bits, 13 pixels wide, so that rows end
   # inside a byte; written with Python's zlib alone.
   python3 - "$d" <<'PY' || true

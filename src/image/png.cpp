@@ -1,11 +1,15 @@
 // PNG to BMP file data.
 #include "image/png.h"
 
+#include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "image/jpeg_bmp.h"
@@ -93,6 +97,160 @@ void OnError(png_structp png, png_const_charp) {
   png_longjmp(png, 1);
 }
 void OnWarning(png_structp, png_const_charp) {}
+
+// ---- The common case without libpng ----
+// 8-bit RGB or RGBA without interlacing, what renders and ffmpeg write, inflated by libdeflate
+// (several times faster than zlib on such pictures) and unfiltered here. Anything else, and any
+// file this path does not find plainly sound, goes to libpng, which decides what it holds.
+
+uint32_t Be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+struct TDeflateFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// One decompressor and the buffers a thread reuses from picture to picture.
+struct TFastBuffers {
+  std::unique_ptr<libdeflate_decompressor, TDeflateFree> inflater{libdeflate_alloc_decompressor()};
+  std::vector<uint8_t> compressed;  // the IDAT chunks' data, joined
+  std::vector<uint8_t> filtered;    // a filter byte and the row's bytes, every row
+};
+
+// The PNG filters undone in place; prior is the row above as it was unfiltered (null for the
+// first). False for a filter type that does not exist.
+bool Unfilter(uint8_t type, uint8_t* row, const uint8_t* prior, size_t bytes, size_t bpp) {
+  switch (type) {
+    case 0: return true;
+    case 1:
+      for (size_t i = bpp; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+      return true;
+    case 2:
+      if (prior)
+        for (size_t i = 0; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+      return true;
+    case 3:
+      for (size_t i = 0; i < bytes; ++i) {
+        const unsigned left = i >= bpp ? row[i - bpp] : 0, up = prior ? prior[i] : 0;
+        row[i] = static_cast<uint8_t>(row[i] + ((left + up) >> 1));
+      }
+      return true;
+    case 4:
+      for (size_t i = 0; i < bytes; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0, b = prior ? prior[i] : 0;
+        const int c = i >= bpp && prior ? prior[i - bpp] : 0;
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int predictor = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+        row[i] = static_cast<uint8_t>(row[i] + predictor);
+      }
+      return true;
+    default: return false;
+  }
+}
+
+bool DecodeFast(std::span<const uint8_t> png, const TSizeLimits& limits,
+                TDestination& destination) {
+  const uint8_t* data = png.data();
+  const size_t size = png.size();
+  if (size < 8 + 25 || Be32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  const uint8_t* ihdr = data + 16;
+  const uint32_t width = Be32(ihdr), height = Be32(ihdr + 4);
+  const bool alpha = ihdr[9] == PNG_COLOR_TYPE_RGB_ALPHA;
+  if (ihdr[8] != 8 || (ihdr[9] != PNG_COLOR_TYPE_RGB && !alpha) || ihdr[10] || ihdr[11] || ihdr[12])
+    return false;
+  if (width == 0 || height == 0 || !limits.SideFits(width) || !limits.SideFits(height))
+    return false;
+  const size_t bpp = alpha ? 4 : 3, rowBytes = bpp * width;
+  const unsigned bitCount = alpha ? 32 : 24;
+  const size_t stride = platform::DibRowBytes(width, bitCount);
+  if (!limits.BlockFits(uint64_t{stride} * height)) return false;
+
+  thread_local TFastBuffers buffers;
+  if (!buffers.inflater) return false;
+  buffers.compressed.clear();
+  // Every chunk's length and CRC; after IHDR the IDAT chunks in one run, pHYs as libpng takes it
+  // (the first, before the data), no critical chunk but the known ones; IEND at last.
+  uint32_t xPerMetre = 0, yPerMetre = 0;
+  bool resolution = false, dataSeen = false, dataEnded = false, ended = false;
+  if (crc32(0, data + 12, 17) != Be32(data + 29)) return false;
+  for (size_t at = 8 + 25; !ended;) {
+    if (size - at < 12) return false;
+    const uint32_t length = Be32(data + at);
+    if (length > 0x7FFFFFFF || size - at - 12 < length) return false;
+    const uint8_t* type = data + at + 4;
+    const uint8_t* body = type + 4;
+    if (crc32(crc32(0, type, 4), body, length) != Be32(body + length)) return false;
+    const bool idat = std::memcmp(type, "IDAT", 4) == 0;
+    if (idat) {
+      if (dataEnded) return false;
+      dataSeen = true;
+      buffers.compressed.insert(buffers.compressed.end(), body, body + length);
+    } else {
+      dataEnded = dataSeen;
+      if (std::memcmp(type, "IEND", 4) == 0) {
+        ended = true;
+      } else if (std::memcmp(type, "pHYs", 4) == 0) {
+        if (!dataSeen && !resolution && length == 9) {
+          resolution = true;
+          if (body[8] == PNG_RESOLUTION_METER && Be32(body) <= INT32_MAX &&
+              Be32(body + 4) <= INT32_MAX) {
+            xPerMetre = Be32(body);
+            yPerMetre = Be32(body + 4);
+          }
+        }
+      } else if ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0) {
+        return false;  // IHDR again or a critical chunk unknown here
+      }
+    }
+    at += 12 + size_t{length};
+  }
+  if (!dataSeen) return false;
+  const size_t filteredBytes = (1 + rowBytes) * height;
+  buffers.filtered.resize(filteredBytes);
+  size_t inflated = 0;
+  if (libdeflate_zlib_decompress(buffers.inflater.get(), buffers.compressed.data(),
+                                 buffers.compressed.size(), buffers.filtered.data(), filteredBytes,
+                                 &inflated) != LIBDEFLATE_SUCCESS ||
+      inflated != filteredBytes)
+    return false;
+  for (size_t y = 0; y < height; ++y)
+    if (buffers.filtered[y * (1 + rowBytes)] > 4) return false;
+
+  // Sound: from here on the picture is made.
+  std::vector<uint8_t> headers(kHeadersSize);
+  const size_t pixelBytes = stride * height;
+  bmp_detail::WriteBmpHeaders(headers.data(), width, height, bitCount, 0, kHeadersSize + pixelBytes,
+                              static_cast<int32_t>(xPerMetre), static_cast<int32_t>(yPerMetre));
+  uint8_t* bottomRow = destination.Rows(headers, pixelBytes);
+  if (!bottomRow) return false;
+  const uint8_t* prior = nullptr;
+  for (size_t y = 0; y < height; ++y) {
+    uint8_t* row = buffers.filtered.data() + y * (1 + rowBytes);
+    Unfilter(row[0], row + 1, prior, rowBytes, bpp);
+    prior = row + 1;
+    // Red and blue change places on the way to the picture's row.
+    const uint8_t* from = row + 1;
+    uint8_t* to = bottomRow + (height - 1 - y) * stride;
+    if (alpha) {
+      for (size_t x = 0; x < width; ++x, from += 4, to += 4) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+        to[3] = from[3];
+      }
+    } else {
+      for (size_t x = 0; x < width; ++x, from += 3, to += 3) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+      }
+    }
+    if (rowBytes < stride)
+      std::memset(bottomRow + (height - 1 - y) * stride + rowBytes, 0, stride - rowBytes);
+  }
+  return true;
+}
 
 // Two-bit colour indices widened in place to four bits, last pixels first: byte j of the wide
 // row takes pixels 2j and 2j + 1 from byte j / 2, which is never one written before.
@@ -290,6 +448,7 @@ bool LoadPNGData(TPackedDIB& image, std::span<const uint8_t> png, TSpareBlock sp
                  const TSizeLimits& limits) {
   if (!image.Empty()) image.Release();
   TPictureRows destination(image, spare);
+  if (DecodeFast(png, limits, destination)) return true;
   if (Decode(png, limits, TPNGLayout::AsStored, destination)) return true;
   image.Release();
   return false;

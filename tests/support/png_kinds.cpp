@@ -28,6 +28,29 @@ for bits in (1, 2, 4):
     palette.putdata([(x * 5 + y * 3) % (1 << bits) for y in range(h) for x in range(w)])
     palette.save(at('palette%d.png' % bits), bits=bits)
 palette.save(at('palette4-trns.png'), bits=4, transparency=3)
+
+# RGB and RGBA with every filter type in turn, row by row (Pillow picks its own), written here.
+import struct, zlib
+def chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+for mode, bpp, colour in (('RGB', 3, 2), ('RGBA', 4, 6)):
+    raw = rgba.convert(mode).tobytes()
+    stride, prior, out = w * bpp, bytes(w * bpp), b''
+    for y in range(h):
+        row, kind = raw[y * stride:(y + 1) * stride], y % 5
+        left = lambda i: row[i - bpp] if i >= bpp else 0
+        upleft = lambda i: prior[i - bpp] if i >= bpp else 0
+        predict = [lambda i: 0, left, lambda i: prior[i], lambda i: (left(i) + prior[i]) // 2,
+                   lambda i: paeth(left(i), prior[i], upleft(i))][kind]
+        out += bytes([kind]) + bytes((row[i] - predict(i)) & 255 for i in range(stride))
+        prior = row
+    png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, colour, 0, 0, 0)) +
+           chunk(b'IDAT', zlib.compress(out)) + chunk(b'IEND', b''))
+    open(at(mode.lower() + '8-every-filter.png'), 'wb').write(png)
 )";
 
 // A 16-bit RGBA picture as a PAM file, samples spread over the whole range so that the scaling to
@@ -74,6 +97,8 @@ const std::vector<PngKind>& PngKinds() {
       {"interlaced-rgb8.png", 8, 2, true, 24},
       {"interlaced-rgba8.png", 8, 6, true, 32},
       {"interlaced-grey16.png", 16, 0, true, 8},
+      {"rgb8-every-filter.png", 8, 2, false, 24},
+      {"rgba8-every-filter.png", 8, 6, false, 32},
   };
   return kinds;
 }

@@ -21,8 +21,8 @@ constexpr int kPngKindWidth = 21;
 constexpr int kPngKindHeight = 9;
 
 // The kinds: palettes of 1, 2, 4 and 8 bits (one with a tRNS chunk), grey of 1, 4, 8 and 16 bits,
-// grey with alpha of 8 and 16, RGB of 8 and 16, RGB with alpha of 8 and 16, and interlaced RGB,
-// RGB with alpha and grey.
+// grey with alpha of 8 and 16, RGB of 8 and 16, RGB with alpha of 8 and 16, interlaced RGB,
+// RGB with alpha and grey, and 8-bit RGB and RGBA whose rows take every filter type in turn.
 const std::vector<PngKind>& PngKinds();
 
 // Makes every kind in folder; false (the test then skips or fails through Installed) when
