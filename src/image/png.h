@@ -1,4 +1,5 @@
-// PNG (.PNG) pictures converted to BMP file data in memory, through libpng.
+// PNG (.PNG) pictures converted to BMP file data in memory, through libpng; read into a picture,
+// the common layout of rendered sequences goes through libdeflate and the program's own filters.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,9 @@ bool PNGToBMP(std::span<const uint8_t> png, std::vector<uint8_t>& bmpFile,
 // size; a file that cannot be read throws platform::FileError.
 bool LoadPNG(TPackedDIB& image, const std::string& name, TSpareBlock spare = {});
 // The same from the file's data: the picture as PNGToBMP makes it, its rows read straight into
-// the pixel block. False, with the record empty, when the data does not convert.
+// the pixel block (8-bit RGB and RGBA without interlacing inflated by libdeflate and unfiltered
+// here; every other file, and one that path does not find sound, by libpng). False, with the
+// record empty, when the data does not convert.
 bool LoadPNGData(TPackedDIB& image, std::span<const uint8_t> png, TSpareBlock spare = {},
                  const TSizeLimits& limits = {});
 
