@@ -60,6 +60,32 @@ if seeds targa_fuzz; then
 im.save(sys.argv[2]); im.save(sys.argv[3], compression='tga_rle', orientation=1)" \
     "$tmp/t_src.png" "$d/grey_alpha.tga" "$d/grey_alpha_rle_top.tga" 2>/dev/null || true
 fi
+if seeds png_fuzz; then
+  d=$(dir png_fuzz)
+  # Every colour type, 8 and 16 bits, a palette, one bit a pixel, and an interlaced file.
+  for fmt in rgb24 rgba gray gray16be ya8 ya16be rgb48be rgba64be pal8 monob; do
+    ff -f lavfi -i testsrc2=size=24x16 -frames:v 1 -pix_fmt $fmt "$tmp/p_$fmt.png" && cp "$tmp/p_$fmt.png" "$d/" || true
+  done
+  convert "$tmp/p_rgb24.png" -interlace PNG "$d/p_interlaced.png" 2>/dev/null || true
+  # Every row filter (ffmpeg picks the best one a row), for the loader's own unfiltering.
+  for fmt in rgb24 rgba; do
+    ff -f lavfi -i testsrc2=size=24x16 -frames:v 1 -pix_fmt $fmt -pred mixed "$tmp/m_$fmt.png" && cp "$tmp/m_$fmt.png" "$d/p_mixed_$fmt.png" || true
+  done
+  # Palettes of 1, 2 (which the loader widens to 4) and 4 bits, 13 pixels wide, so that rows end
+  # inside a byte; written with Python's zlib alone.
+  python3 - "$d" <<'PY' || true
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+w, h = 13, 5
+for bits in (1, 2, 4):
+    per_row = (w * bits + 7) // 8
+    rows = b''.join(b'\0' + bytes(((x * 4 + y) * 37) & 0xFF for x in range(per_row)) for y in range(h))
+    png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, bits, 3, 0, 0, 0)) +
+           chunk(b'PLTE', bytes(range(3 << bits))) + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+    open('%s/p_palette%d.png' % (sys.argv[1], bits), 'wb').write(png)
+PY
+fi
 if seeds jpeg_decode_fuzz; then
   d=$(dir jpeg_decode_fuzz)
   ff -f lavfi -i testsrc2=size=32x24 -frames:v 1 "$tmp/a.jpg" && cp "$tmp/a.jpg" "$d/"

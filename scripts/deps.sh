@@ -16,7 +16,7 @@ set -eu
 RUN_PACKAGES="
   build-essential cmake pkg-config
   qt6-base-dev fonts-dejavu-core
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev libpng-dev libdeflate-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libimagequant-dev
   libxcb1-dev

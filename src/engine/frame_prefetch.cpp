@@ -12,7 +12,7 @@ namespace engine {
 unsigned TFramePrefetcher::DefaultThreads() {
   unsigned cores = platform::UsableCores();
   if (cores <= 1) return 0;
-  return std::min(cores - 1, 6u);
+  return std::min(cores, 6u);
 }
 
 TFramePrefetcher::TFramePrefetcher(std::vector<std::string> names, Format format, unsigned threads,

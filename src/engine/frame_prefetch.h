@@ -67,7 +67,9 @@ class TFramePrefetcher {
   static Result LoadPicture(const std::string& name, const Format& format,
                             image::TSpareBlock spare);
 
-  // Workers for a machine: one core stays with the writer; none on a single core.
+  // Workers for a machine: one a core, at most six; none on a single core. The writer needs
+  // little of a core (it hands finished pictures to the file), so on two cores two workers
+  // decode while it waits.
   static unsigned DefaultThreads();
 
  private:

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "image/frame_loader.h"
 #include "image/jpeg.h"
 #include "image/picture_kind.h"
+#include "image/png.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 
@@ -143,6 +145,14 @@ void TSharedDialogs::ReleaseOpenDialog(std::unique_ptr<TFileDialog>& dialog) {
 
 bool SaveBitmapByExtension(const TImageContext& images, const platform::Bitmap& bitmap,
                            const std::string& name) {
+  if (PictureKind(name) == TPictureKind::Png) {
+    // A PNG name gets PNG data: bitmap data there would no longer load as the picture it names.
+    TPackedDIB picture;
+    std::vector<uint8_t> png;
+    if (!picture.ReadFromBitmap(bitmap, 24) || !EncodePNG(picture, png)) return false;
+    platform::WriteWholeFile(name, png);
+    return true;
+  }
   if (IsJpegName(name)) {
     const std::string& scratch = images.TempFiles.ScratchBitmapFile();
     if (!SaveBitmapFile(bitmap, scratch)) return false;
@@ -186,8 +196,12 @@ bool ConvertImageFile(const TImageContext& images, const std::string& source,
     case TConversion::DecodeJpeg:
       return DecodeJPEGFile(source, target, images.JPEG.JPEGDecodeSettings);
     case TConversion::Load: {
-      TDIBObject converter(images);
-      return converter.Load(source) && converter.Save(target);
+      std::vector<uint8_t> converted;
+      if (!LoadConversion(source, platform::ReadWholeFile(source), target,
+                          images.JPEG.JPEGEncodeSettings, converted))
+        return false;
+      platform::WriteWholeFile(target, converted);
+      return true;
     }
     case TConversion::None: break;
   }

@@ -90,8 +90,8 @@ class TSharedDialogs {
 };
 
 // Asks for a name through the shared save dialog and saves the surface there: JPEG for a ".JPG"
-// name (by way of the scratch bitmap), else BMP. The chosen name, or "" when cancelled or bitmap
-// is null.
+// name (by way of the scratch bitmap), PNG for a ".PNG" name, else BMP. The chosen name, or "" when
+// cancelled or bitmap is null.
 std::string SaveBitmapAs(TSharedDialogs& dialogs, const TImageContext& images,
                          const std::string& title, const platform::Bitmap* bitmap);
 // The same without a dialog; true when the file was written.

@@ -6,6 +6,8 @@
 
 #include "image/dib_object.h"
 #include "image/picture_kind.h"
+#include "image/png.h"
+#include "image/targa.h"
 #include "image/targa_file.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
@@ -18,6 +20,8 @@ TPixelSource LoadPictureFile(const std::string& name, const TJPEGDecodeSettings&
   if (kind == TPictureKind::Bmp) return picture.LoadBmpFile(name, std::move(spare));
   if (kind == TPictureKind::Targa)
     return LoadTarga(picture, name, std::move(spare)) ? TPixelSource::Decoded : TPixelSource::None;
+  if (kind == TPictureKind::Png)
+    return LoadPNG(picture, name, std::move(spare)) ? TPixelSource::Decoded : TPixelSource::None;
   if (kind != TPictureKind::Jpeg) return TPixelSource::None;
   // Decoded in memory: the same picture a temporary BMP file would hold.
   std::vector<uint8_t> bmp;
@@ -56,6 +60,31 @@ TPixelSource LoadFramePicture(const std::string& name, const TJPEGDecodeSettings
   const TPixelSource source = LoadPictureFile(name, jpeg, picture, std::move(spare));
   if (source == TPixelSource::None) return source;
   return FitToFrame(picture, bits, width, height, surface) ? TPixelSource::Converted : source;
+}
+
+bool LoadConversion(const std::string& source, std::span<const uint8_t> sourceData,
+                    const std::string& target, const TJPEGEncodeSettings& jpeg,
+                    std::vector<uint8_t>& out) {
+  out.clear();
+  const TPictureKind kind = PictureKind(source);
+  const bool toJpeg = IsJpegName(target);
+  std::vector<uint8_t> converted;
+  if (kind == TPictureKind::Targa) {
+    if (!TargaToBMP(sourceData, converted)) return false;
+  } else if (kind == TPictureKind::Png) {
+    if (!PNGToBMP(sourceData, converted, {}, toJpeg ? TPNGLayout::Encodable : TPNGLayout::AsStored))
+      return false;
+  } else {
+    return false;
+  }
+  TPackedDIB picture;
+  std::vector<uint8_t> bmp;
+  if (!picture.LoadFromStream(converted) || !picture.SaveToStream(bmp)) return false;
+  if (!toJpeg) {
+    out = std::move(bmp);
+    return true;
+  }
+  return EncodeJPEGStream(bmp, out, jpeg);
 }
 
 }  // namespace image

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "image/jpeg.h"
 #include "image/packed_dib.h"
@@ -14,8 +16,8 @@ namespace image {
 
 // Loads name by its extension (image/picture_kind.h) into picture, JPEG files
 // decoded with jpeg. None for other names (the picture is kept) and for files that do not decode;
-// a missing or unreadable BMP or Targa file throws platform::FileError, a missing JPEG file gives
-// None. The pixels go into spare's block when it has their size.
+// a missing or unreadable BMP, Targa or PNG file throws platform::FileError, a missing JPEG file
+// gives None. The pixels go into spare's block when it has their size.
 TPixelSource LoadPictureFile(const std::string& name, const TJPEGDecodeSettings& jpeg,
                              TPackedDIB& picture, TSpareBlock spare = {});
 
@@ -30,5 +32,13 @@ bool FitToFrame(TPackedDIB& picture, int bits, int32_t& width, int32_t& height,
 TPixelSource LoadFramePicture(const std::string& name, const TJPEGDecodeSettings& jpeg, int bits,
                               int32_t& width, int32_t& height, platform::Bitmap& surface,
                               TPackedDIB& picture, TSpareBlock spare = {});
+
+// The target file of a conversion that loads its source (TConversion::Load): the Targa or PNG
+// picture in sourceData as BMP file data, written back as a picture writes itself, or for a JPEG
+// target encoded with jpeg (a PNG picture is then read in a layout the encoder takes: palettes as
+// 8-bit indices, alpha dropped). False when the picture does not load or encode.
+bool LoadConversion(const std::string& source, std::span<const uint8_t> sourceData,
+                    const std::string& target, const TJPEGEncodeSettings& jpeg,
+                    std::vector<uint8_t>& out);
 
 }  // namespace image

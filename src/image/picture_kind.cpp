@@ -15,6 +15,7 @@ TPictureKind PictureKind(const std::string& path) {
   if (ext == ".BMP") return TPictureKind::Bmp;
   if (ext == ".TGA") return TPictureKind::Targa;
   if (ext == ".JPG" || ext == ".JPEG" || ext == ".JPE") return TPictureKind::Jpeg;
+  if (ext == ".PNG") return TPictureKind::Png;
   return TPictureKind::None;
 }
 
@@ -26,7 +27,7 @@ TConversion ConversionBetween(const std::string& source, const std::string& targ
   using enum TPictureKind;
   if (s == Bmp && t == Jpeg) return TConversion::EncodeJpeg;
   if (s == Jpeg && t == Bmp) return TConversion::DecodeJpeg;
-  if (s == Targa && (t == Jpeg || t == Bmp)) return TConversion::Load;
+  if ((s == Targa || s == Png) && (t == Jpeg || t == Bmp)) return TConversion::Load;
   return TConversion::None;
 }
 

@@ -11,6 +11,7 @@ enum class TPictureKind {
   Bmp,    // .BMP
   Targa,  // .TGA
   Jpeg,   // .JPG, .JPEG, .JPE
+  Png,    // .PNG
 };
 
 // The upper-cased extension of a path's file-name part ("" without a dot).
@@ -30,7 +31,8 @@ enum class TConversion {
   Copy,        // the same extension, or another name of the same kind (".jpeg" for ".jpg")
   EncodeJpeg,  // BMP to JPEG
   DecodeJpeg,  // JPEG to BMP
-  Load,        // read as a picture, then saved in the target's format (Targa to BMP or JPEG)
+  Load,        // read as a picture, then saved in the target's format (Targa or PNG to BMP or
+               // JPEG)
 };
 TConversion ConversionBetween(const std::string& source, const std::string& target);
 

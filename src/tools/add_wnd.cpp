@@ -77,7 +77,7 @@ void TAddWnd::BuildFilePanel() {
   auto* column = Column(MRPanel1);
   SelAllBtn = new QPushButton("Select All", MRPanel1);
   FileListBox = new controls::TMRFileListBox(MRPanel1);
-  FileListBox->SetMask("*.BMP;*.TGA;*.JPG;*.JPEG;*.JPE");
+  FileListBox->SetMask("*.BMP;*.TGA;*.JPG;*.JPEG;*.JPE;*.PNG");
   FilterCombobox = new controls::TMRFilterCombobox(MRPanel1);
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(4);
@@ -135,8 +135,8 @@ void TAddWnd::FormCreate() {
 
   const QString mask = Text(settings.ReadString(kSection, "Mask", Bytes(FilterCombobox->Mask())));
   // "*.JPG" is the JPEG filter as older settings files keep it: it now lists every JPEG name.
-  const QString known[] = {"*.BMP", "*.JPG", "*.TGA", "*.*"};
-  for (int i = 0; i < 4; ++i)
+  const QString known[] = {"*.BMP", "*.JPG", "*.TGA", "*.*", "*.PNG"};
+  for (int i = 0; i < 5; ++i)
     if (mask == known[i] || (i == 1 && mask == "*.JPG;*.JPEG;*.JPE")) {
       FilterCombobox->setCurrentIndex(i + 1);
       FileListBox->SetMask(FilterCombobox->Mask());

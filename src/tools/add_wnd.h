@@ -26,9 +26,11 @@ class TAddWnd : public QWidget {
   static constexpr const char* kSection = "AddWnd";
   // JPEG files go by three names; the descriptions name the first only.
   static constexpr const char* kFilter =
-      "All Viewable Formats (*.BMP, *.JPG, *.TGA)|*.BMP;*.JPG;*.JPEG;*.JPE;*.TGA|"
+      "All Viewable Formats (*.BMP, *.JPG, *.TGA)|*.BMP;*.JPG;*.JPEG;*.JPE;*.TGA;*.PNG|"
       "Bitmap files (*.BMP)|*.BMP|JPEG files (*.JPG)|*.JPG;*.JPEG;*.JPE|Targa Files (*.TGA)|*.TGA|"
-      "All files (*.*)|*.*";
+      "All files (*.*)|*.*"
+      // PNG pictures: viewable too, with an entry of their own after the others.
+      "|PNG files (*.PNG)|*.PNG";
   // The lowest pixels of DirPanel that drag its height.
   static constexpr int kSizingEdge = 4;
 

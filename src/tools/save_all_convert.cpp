@@ -3,25 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/dib_object.h"
-#include "image/packed_dib.h"
+#include "image/frame_loader.h"
 #include "image/picture_kind.h"
-#include "image/targa.h"
 #include "platform/base/files.h"
 
 namespace tools {
-
-namespace {
-
-// A Targa file as the image loader reads it and a picture writes itself back: BMP file data.
-bool TargaAsBitmapFile(const std::vector<uint8_t>& targa, std::vector<uint8_t>& bmp) {
-  std::vector<uint8_t> converted;
-  if (!image::TargaToBMP(targa, converted)) return false;
-  image::TPackedDIB picture;
-  return picture.LoadFromStream(converted) && picture.SaveToStream(bmp);
-}
-
-}  // namespace
 
 bool ConvertImageInto(const image::TJPEGSettings& jpeg, const std::string& source,
                       TStagedFile& staged) {
@@ -39,13 +25,7 @@ bool ConvertImageInto(const image::TJPEGSettings& jpeg, const std::string& sourc
   } else if (conversion == image::TConversion::EncodeJpeg) {
     ok = image::EncodeJPEGStream(input, output, jpeg.JPEGEncodeSettings);
   } else {
-    std::vector<uint8_t> bmp;
-    ok = TargaAsBitmapFile(input, bmp);
-    if (ok && image::IsJpegName(staged.Target())) {
-      ok = image::EncodeJPEGStream(bmp, output, jpeg.JPEGEncodeSettings);
-    } else {
-      output = std::move(bmp);
-    }
+    ok = image::LoadConversion(source, input, staged.Target(), jpeg.JPEGEncodeSettings, output);
   }
   if (!ok) return false;
   staged.Write(output);

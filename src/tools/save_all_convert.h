@@ -11,8 +11,8 @@
 namespace tools {
 
 // Writes the copy of source meant for the staged file's target: the same bytes for the same
-// extension, else ".BMP" to ".JPG", ".JPG" to ".BMP", ".TGA" to either. False when the pair is
-// not one of these or the picture does not convert (nothing is written then). A source that
+// extension, else ".BMP" to ".JPG", ".JPG" to ".BMP", ".TGA" or ".PNG" to either. False when the
+// pair is not one of these or the picture does not convert (nothing is written then). A source that
 // cannot be read and a failed write throw platform::FileError.
 bool ConvertImageInto(const image::TJPEGSettings& jpeg, const std::string& source,
                       TStagedFile& staged);

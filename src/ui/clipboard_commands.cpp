@@ -64,7 +64,8 @@ void TAVIListWnd::SaveClipboardImageInto() {
   platform::Bitmap picture;
   if (!desktop::ClipboardPicture(picture)) return;
   const std::string target = frameList_.Entry(current);
-  // JPEG for a ".JPG" entry; every other name takes bitmap data, whatever its extension says.
+  // JPEG for a ".JPG" entry, PNG for a ".PNG" one; every other name takes bitmap data, whatever
+  // its extension says.
   image::SaveBitmapByExtension(display_->Context(), picture, target);
   if (platform::FileExists(target)) ShowPreview();
 }

@@ -17,6 +17,7 @@
 #include "support/bmp_fixtures.h"
 #include "support/bmp_judge.h"
 #include "support/media_judge.h"
+#include "support/png_kinds.h"
 #include "support/program_run.h"
 #include "support/test_support.h"
 
@@ -665,4 +666,39 @@ TEST_F(BatchBuild, PicturesFromOtherProgramsBuildAsTheirJudgesDecodeThem) {
     total += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
   }
   EXPECT_LT(total / (3.0 * w * h), 4.0);  // the fast DCT and a palette for a smooth picture
+}
+
+// Every kind of PNG: alone at the first image's format (its own depth) and all in one list at 24
+// bits. ffprobe reads each AVI whole and ffmpeg's decode of every frame has ImageMagick's pixels.
+TEST_F(BatchBuild, EveryKindOfPngBuildsWithImageMagicksPixels) {
+  REQUIRE_JUDGE("ffprobe", "ffmpeg");
+  if (!testing_support::MakePngKinds(dir.Path())) return;
+  const int w = testing_support::kPngKindWidth, h = testing_support::kPngKindHeight;
+  const auto pixels = [](const std::vector<testing_support::Rgb>& frame) {
+    std::vector<uint8_t> rgb;
+    for (const testing_support::Rgb& c : frame) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    return rgb;
+  };
+  std::vector<std::string> all;
+  std::string err;
+  for (const testing_support::PngKind& kind : testing_support::PngKinds()) {
+    SCOPED_TRACE(kind.name);
+    const std::string png = dir.File(kind.name);
+    all.push_back(png);
+    const std::string avi = dir.File("own.AVI");
+    ASSERT_EQ(Run({"BITS=0", List({png}), avi}, &err), 0) << err;
+    EXPECT_EQ(ProbeErrors(avi), "");
+    EXPECT_EQ(Probe(avi, "v:0", "nb_frames"), "1");
+    const auto frames = testing_support::DecodeFrames(avi, w, h);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(pixels(frames[0]), testing_support::MagickPixels(png));
+  }
+  const std::string avi = dir.File("all.AVI");
+  ASSERT_EQ(Run({"BITS=24", List(all), avi}, &err), 0) << err;
+  EXPECT_EQ(ProbeErrors(avi), "");
+  EXPECT_EQ(Probe(avi, "v:0", "pix_fmt"), "bgr24");
+  const auto frames = testing_support::DecodeFrames(avi, w, h);
+  ASSERT_EQ(frames.size(), all.size());
+  for (size_t i = 0; i < all.size(); ++i)
+    EXPECT_EQ(pixels(frames[i]), testing_support::MagickPixels(all[i])) << all[i];
 }

@@ -308,13 +308,14 @@ TEST_F(AddWndTest, DefaultsWithoutSettings) {
   EXPECT_TRUE(w->Preview->isChecked());
   EXPECT_FALSE(w->isMinimized());
   EXPECT_EQ(w->FilterCombobox->currentIndex(), 0);
-  EXPECT_EQ(w->FileListBox->Mask(), "*.BMP;*.JPG;*.JPEG;*.JPE;*.TGA");
+  EXPECT_EQ(w->FileListBox->Mask(), "*.BMP;*.JPG;*.JPEG;*.JPE;*.TGA;*.PNG");
   // The process's own folder, as nothing else was chosen.
   EXPECT_EQ(w->DirectoryListbox->Directory(), QDir::currentPath());
-  ASSERT_EQ(w->FilterCombobox->count(), 5);
+  ASSERT_EQ(w->FilterCombobox->count(), 6);
   EXPECT_EQ(w->FilterCombobox->itemText(0), "All Viewable Formats (*.BMP, *.JPG, *.TGA)");
   EXPECT_EQ(w->FilterCombobox->itemText(3), "Targa Files (*.TGA)");
   EXPECT_EQ(w->FilterCombobox->itemText(4), "All files (*.*)");
+  EXPECT_EQ(w->FilterCombobox->itemText(5), "PNG files (*.PNG)");
   EXPECT_EQ(w->SelAllBtn->text(), "Select All");
   EXPECT_EQ(w->ABitbtn1->text(), "Add");
 }
@@ -409,7 +410,8 @@ TEST_F(AddWndTest, HandWrittenMaskFiltersWhileTheListShowsTheFirstFilter) {
                          {"*.JPG", 2, "*.JPG;*.JPEG;*.JPE"},  // as older settings files keep it
                          {"*.JPG;*.JPEG;*.JPE", 2, "*.JPG;*.JPEG;*.JPE"},
                          {"*.TGA", 3, "*.TGA"},
-                         {"*.*", 4, "*.*"}};
+                         {"*.*", 4, "*.*"},
+                         {"*.PNG", 5, "*.PNG"}};
   for (const auto& [mask, index, listed] : known) {
     tool->Close();
     Set("Mask", mask);
@@ -435,7 +437,7 @@ TEST_F(AddWndTest, TheJpegFiltersListEveryNameOfJpegFiles) {
     return names;
   };
   EXPECT_EQ(listed(), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.jpeg",
-                                                "f.JPE", "g.jpg", "i.tga"}));
+                                                "f.JPE", "g.jpg", "h.png", "i.tga"}));
   EXPECT_EQ(w->FilterCombobox->itemText(2), "JPEG files (*.JPG)");
   w->FilterCombobox->setFocus();
   QTest::keyClick(w->FilterCombobox, Qt::Key_Down);
@@ -448,6 +450,23 @@ TEST_F(AddWndTest, TheJpegFiltersListEveryNameOfJpegFiles) {
             (std::vector<std::string>{Pic("e.jpeg"), Pic("f.JPE"), Pic("g.jpg")}));
   tool->Close();
   EXPECT_EQ(Get("Mask"), "*.JPG;*.JPEG;*.JPE");
+}
+
+// PNG files in either case: listed by the first filter beside the other pictures, and alone by
+// their own.
+TEST_F(AddWndTest, PngFilesAreViewableAndHaveAFilterOfTheirOwn) {
+  Picture("e.png");
+  Picture("F.PNG");
+  Picture("notes.txt");
+  TAddWnd* w = OpenOnPictures();
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->FileListBox->Count(), 6);  // a.bmp .. d.bmp, e.png, F.PNG
+  w->FilterCombobox->setCurrentIndex(5);
+  WaitFilled(w);
+  EXPECT_EQ(w->FileListBox->Mask(), "*.PNG");
+  ASSERT_EQ(w->FileListBox->Count(), 2);
+  EXPECT_EQ(w->FileListBox->FileName(0), "e.png");
+  EXPECT_EQ(w->FileListBox->FileName(1), "F.PNG");
 }
 
 TEST_F(AddWndTest, MinimisedStartAndTheCommandRestores) {

@@ -447,6 +447,39 @@ TEST_F(Printing, SingleImageFromThePreview) {
   EXPECT_EQ(asked, 2);
 }
 
+// PNG pictures, with a palette and with alpha (ImageMagick makes them from the bitmap), print
+// from the preview as bitmaps do: in their place, in their colour.
+TEST_F(Printing, PngPicturesPrintFromThePreview) {
+  REQUIRE_JUDGE("pdfinfo", "pdftoppm", "convert");
+  const std::string bmp = Picture(5, 400, 300, 8);
+  for (const char* format : {"PNG8:", "PNG32:"}) {
+    SCOPED_TRACE(format);
+    const std::string png = dir.File(std::string(format[3] == '8' ? "palette" : "alpha") + ".png");
+    ASSERT_EQ(testing_support::RunProgram({"convert", bmp, format + png}), 0);
+    window->DPanel->ShowPreviewOfFile(png);
+    const image::TPackedDIB* picture = Host().PreviewPicture();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(tools::PrintScreenSize(Host(), *picture));
+    const std::vector<QImage> pages = Render(Pdf(), dir.File("render"));
+    ASSERT_EQ(pages.size(), 1u);
+    const auto found = FindPictures(pages, 5);
+    ASSERT_EQ(found.count(5), 1u);
+    const Box& b = found.at(5)[0];
+    EXPECT_NEAR(b.x, 125, 1);
+    EXPECT_NEAR(b.y, 344, 1);
+    EXPECT_NEAR(b.w, 550, 1);
+    EXPECT_NEAR(b.h, 412, 1);
+    // The palette's colour exactly; the 32-bit picture goes into the document as a JPEG, as a
+    // 32-bit bitmap does.
+    const int off = format[3] == '8' ? 0 : 2;
+    const QRgb middle = pages[0].pixel(400, 550);
+    const Rgb c = Colour(5);
+    EXPECT_NEAR(qRed(middle), c.r, off);
+    EXPECT_NEAR(qGreen(middle), c.g, off);
+    EXPECT_NEAR(qBlue(middle), c.b, off);
+  }
+}
+
 TEST_F(Printing, SingleImageWaitsForARunningJob) {
   AddPictures(3);
   window->DPanel->ShowPreviewOfFile(Picture(5));

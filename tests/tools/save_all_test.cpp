@@ -283,6 +283,39 @@ TEST_F(SaveAll, OverwriteQuestionOfTheConversionAndWarningsOff) {
   EXPECT_EQ(ReadFile(Out("a.JPG")).substr(0, 2), "\xFF\xD8");
 }
 
+// PNG pictures (RGB with alpha, and a 16-colour palette, made by ImageMagick from the pattern)
+// are copied unchanged, converted to bitmaps with ImageMagick's pixels, and encoded as JPEG
+// files as cjpeg encodes their colours (alpha dropped, the palette's colours in 24 bits).
+TEST_F(SaveAll, PngPicturesCopyAndConvertToBitmapsAndJpegs) {
+  if (!testing_support::HaveJudges({"convert", "cjpeg", "djpeg"})) return;
+  const std::string pattern = Bmp("pattern.bmp");
+  const std::string alpha = Src("alpha.png"), palette = Src("palette.PNG");
+  ASSERT_EQ(testing_support::RunProgram({"convert", pattern, "PNG32:" + alpha}), 0);
+  ASSERT_EQ(testing_support::RunProgram({"convert", pattern, "-colors", "16", "PNG8:" + palette}),
+            0);
+  Add({alpha, palette});
+  ASSERT_EQ(tools::CopyAllFiles(Host(), Out(""), true, false), TSaveAllEnd::Finished);
+  EXPECT_EQ(ReadFile(Out("00000001.png")), ReadFile(alpha));
+  EXPECT_EQ(ReadFile(Out("00000002.PNG")), ReadFile(palette));
+
+  ASSERT_EQ(tools::SaveAllConverted(Host(), Out(""), ".BMP", false, false), TSaveAllEnd::Finished);
+  EXPECT_EQ(ReadFile(Out("alpha.BMP")).substr(0, 2), "BM");
+  EXPECT_EQ(DecodedPixels(Out("alpha.BMP")), PatternPixels());
+  EXPECT_EQ(DecodedPixels(Out("palette.BMP")), DecodedPixels(palette));
+
+  ASSERT_EQ(tools::SaveAllConverted(Host(), Out(""), ".JPG", false, false), TSaveAllEnd::Finished);
+  const std::string encoded = Reference("cjpeg", pattern, dir.File("cjpeg.jpg"));
+  EXPECT_EQ(ReadFile(Out("alpha.JPG")).substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(DecodedPixels(Out("alpha.JPG")), DecodedPixels(encoded));
+  const std::string paletteBmp = dir.File("palette24.bmp");
+  ASSERT_EQ(
+      testing_support::RunProgram({"convert", palette, "-type", "TrueColor", "BMP3:" + paletteBmp}),
+      0);
+  EXPECT_EQ(DecodedPixels(Out("palette.JPG")),
+            DecodedPixels(Reference("cjpeg", paletteBmp, dir.File("cjpeg-palette.jpg"))));
+  EXPECT_TRUE(Asked().empty());
+}
+
 TEST_F(SaveAll, CopyInsteadOfAPictureThatDoesNotConvert) {
   const std::string png = Raw("p1.PNG", "\x89PNG not really");
   const std::string bad = Raw("bad.JPG", "no JPEG at all");

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "image/frame_loader.h"
 #include "ui/window_fixture.h"
 
 namespace {
@@ -200,6 +201,32 @@ TEST_F(Clipboard, SaveIntoATargaEntryWritesBitmapDataAndShowsIt) {
   window->LBEdit1->UnselectAll();
   OpenImageMenu();
   EXPECT_EQ(window->GetSaveIntoAdd->text().toStdString(), "Save clipboard image into ...");
+}
+
+// A PNG entry gets PNG data (Qt's reader, not ours, judges it), which loads again as the entry's
+// picture: bitmap data under its name would leave an entry that no longer loads.
+TEST_F(Clipboard, SaveIntoAPngEntryWritesPngDataThatLoadsAgain) {
+  const std::string png = dir.File("frame.PNG");
+  testing_support::WriteFile(png, "not a picture yet");
+  window->AddDroppedFiles({Image("a.bmp", 1)});
+  window->FrameList().Insert(1, png);
+  window->FrameList().FillFlipCounts();
+  window->LBEdit1->UnselectAll();
+  window->LBEdit1->SetSelected(1, true);
+  const QImage picture = Picture(31, 17, 5);
+  Put(picture);
+
+  OpenImageMenu();
+  EXPECT_EQ(window->GetSaveIntoAdd->text().toStdString(), "Save clipboard image into frame.PNG");
+  Key(Qt::Key_R);
+  const std::string bytes = testing_support::ReadFile(png);
+  EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_TRUE(SamePixels(QImage::fromData(QByteArray::fromStdString(bytes), "PNG"), picture));
+  EXPECT_EQ(window->DPanel->PreviewFileName(), png);
+  image::TPackedDIB loaded;
+  EXPECT_EQ(image::LoadPictureFile(png, {}, loaded), image::TPixelSource::Decoded);
+  EXPECT_EQ(loaded.Width, 31);
+  EXPECT_EQ(loaded.BitCount, 24);
 }
 
 TEST_F(Clipboard, SaveAndAddInsertsTheChosenFileAtTheCurrentPosition) {
