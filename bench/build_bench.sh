@@ -1,14 +1,17 @@
 #!/bin/sh
 # Build benchmarks: Reelsmith and ffmpeg on the same 300 frames of 1280x720, side by side.
-#   bench/build_bench.sh [FRAMES]          PAIRS=7 ROUNDS=1 by default
-#   taskset -c 0,1 bench/build_bench.sh    the same on two cores
-# Each job runs as alternating pairs (ours, ffmpeg, ours, ffmpeg, ...): row (a) PAIRS times,
-# the other rows ROUNDS times. Before every run the job's outputs are deleted and the dirty pages
-# of the machine written out (sync), so that no run pays for the previous one's disk writes. A row
-# prints both sides' median wall and CPU (user + system) seconds, the medians of the per-pair
-# ratios (ours / ffmpeg, lower is better) and our peak memory; VERBOSE=1 lists every pair.
+#   taskset -c 8-12 bench/build_bench.sh [FRAMES]     PAIRS=7 ROUNDS=1 by default
+#   taskset -c 12,13 bench/build_bench.sh             the same on two cores
+# Each job runs as alternating pairs (ours, ffmpeg, ours, ffmpeg, ...), PAIRS of them, the
+# import (d) ROUNDS (0 leaves it out), on the cores the script was started on (or CPUS=LIST),
+# with bench/pairs.sh: before every run its output is deleted and sync'd, outside the timing.
+# The raw jobs (a) and (b) time a third run in each pair, `cat` of the BMP files into one file:
+# the floor of writing those bytes. A row prints both sides' median wall and CPU (user + system)
+# seconds, the median of the per-pair ratios (ours / ffmpeg, lower is better) with the pairs'
+# min-max, the peak memory, and whether the wall ratio meets the row's goal for this many cores;
+# VERBOSE=1 lists every pair.
 # REELSMITH_EXE and REELSMITH_BENCH_TOOL time other builds of ours (an older one, say).
-# Work files go to bench/work/ (not kept in git).
+# Work files go to bench/work/ (not kept in git); BENCH_OUT=FOLDER puts the outputs elsewhere.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 frames=${1:-300}
@@ -18,8 +21,14 @@ work="$root/bench/work"
 build="$root/build-bench"
 mkdir -p "$work"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELSMITH_TESTS=OFF -DREELSMITH_BENCH=ON >/dev/null
-cmake --build "$build" -j 6 --target reelsmith reelsmith_bench >/dev/null 2>&1
+. "$root/bench/frames.sh"
+out=${BENCH_OUT:-$work}  # the outputs; another folder lets two runs share the frames
+mkdir -p "$out"
+PAIRS_WORK="$out"
+. "$root/bench/pairs.sh"
+configure_bench "$root" "$build"
+cmake --build "$build" -j 6 --target reelsmith reelsmith_bench >"$work/bench-build.log" 2>&1 ||
+  { cat "$work/bench-build.log"; exit 1; }
 exe=${REELSMITH_EXE:-$build/src/app/reelsmith}
 tool=${REELSMITH_BENCH_TOOL:-$build/bench/reelsmith_bench}
 
@@ -45,82 +54,65 @@ mkdir -p "$cfg"
 printf '[Application]\nSpawn=0\nFPS=25\n[JPEGDecoding]\nQuantize=0\n' > "$cfg/Reelsmith.ini"
 export XDG_CONFIG_HOME="$cfg"
 
-# One run of a command: "WALL CPU KIB" (seconds, user + system seconds, peak KiB).
-measure() {
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/last.err" || {
-    echo "failed: $*" >&2; cat "$work/last.err" >&2; exit 1; }
-  awk '{ printf "%.3f %.3f %d\n", $1, $2 + $3, $4 }' "$work/time.txt"
-}
+# The goals (wall, ours / ffmpeg) for the cores the runs get: (b) on two cores, (c) on two and on
+# five or more.
+cores=$(${CPUS:+taskset -c "$CPUS"} nproc)
+goal_b=- goal_c=-
+[ "$cores" -le 2 ] && goal_b=0.6 goal_c=0.8
+[ "$cores" -ge 5 ] && goal_c=0.75
 
-# Median of the numbers on standard input, one a line.
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-# pair NAME COUNT OURS FFMPEG: COUNT alternating runs of the functions OURS and FFMPEG (each
-# prints one measured run); prints the row.
-pair() {
-  [ "$2" -gt 0 ] || return 0
-  : > "$work/pairs.txt"
-  k=0
-  while [ "$k" -lt "$2" ]; do
-    o=$($3)
-    t=$($4)
-    echo "$o $t" >> "$work/pairs.txt"
-    k=$((k + 1))
-  done
-  col() { awk "{ print $1 }" "$work/pairs.txt" | median; }
-  awk -v n="$1" -v k="$2" -v ow="$(col '$1')" -v oc="$(col '$2')" -v om="$(col '$3')" \
-    -v tw="$(col '$4')" -v tc="$(col '$5')" -v rw="$(col '$1 / $4')" -v rc="$(col '$2 / $5')" \
-    'BEGIN { printf "%-38s %2d  wall %5.2fs / %5.2fs = %.2f   cpu %5.2fs / %5.2fs = %.2f   peak %d MiB\n",
-             n, k, ow, tw, rw, oc, tc, rc, om / 1024 }'
-  if [ "${VERBOSE:-0}" != 0 ]; then
-    awk '{ printf "    ours %.2fs cpu %.2fs   ffmpeg %.2fs cpu %.2fs\n", $1, $2, $4, $5 }' "$work/pairs.txt"
-  fi
-}
-
-# Deletes a run's outputs and writes out the machine's dirty pages.
-fresh() {
-  rm -rf "$@"
-  sync
-}
-
-a_ours() { fresh "$work/a.avi"; measure "$exe" BITS=24 "$work/bmp.lst" "$work/a.avi"; }
+a_ours() { measure "$exe" BITS=24 "$work/bmp.lst" "$out/a.avi"; }
 a_ffmpeg() {
-  fresh "$work/a_ff.avi"
   measure ffmpeg -v error -y -framerate 25 -start_number 1 -i "$work/f%03d.bmp" -c:v rawvideo \
-    -pix_fmt bgr24 "$work/a_ff.avi"
+    -pix_fmt bgr24 "$out/a_ff.avi"
 }
-b_ours() { fresh "$work/b.avi"; measure "$exe" BITS=24 "$work/jpg.lst" "$work/b.avi"; }
+# The floor of the raw jobs: the BMP files' bytes (what a raw AVI of them holds, and its headers)
+# copied into one file by cat.
+floor_cat() {
+  # shellcheck disable=SC2016
+  measure sh -c 'xargs -d "\n" cat <"$1" >"$2"' sh "$work/bmp.lst" "$out/cat.out"
+}
+b_ours() { measure "$exe" BITS=24 "$work/jpg.lst" "$out/b.avi"; }
 b_ffmpeg() {
-  fresh "$work/b_ff.avi"
   measure ffmpeg -v error -y -framerate 25 -start_number 1 -i "$work/f%03d.jpg" -c:v rawvideo \
-    -pix_fmt bgr24 "$work/b_ff.avi"
+    -pix_fmt bgr24 "$out/b_ff.avi"
 }
 # QUALITY=9000 is MJPEG's qscale 4 (see "Compression quality" in README.md).
-c_ours() { fresh "$work/c.avi"; measure "$exe" COMPRESSOR=MJPG QUALITY=9000 "$work/jpg.lst" "$work/c.avi"; }
+c_ours() { measure "$exe" COMPRESSOR=MJPG QUALITY=9000 "$work/jpg.lst" "$out/c.avi"; }
 c_ffmpeg() {
-  fresh "$work/c_ff.avi"
   measure ffmpeg -v error -y -framerate 25 -start_number 1 -i "$work/f%03d.jpg" -c:v mjpeg -q:v 4 \
-    "$work/c_ff.avi"
+    "$out/c_ff.avi"
 }
 d_ours() {
-  fresh "$work/import"
-  mkdir -p "$work/import"
-  measure "$tool" import "$work/c_ff.avi" "$work/import"
+  mkdir -p "$out/import"
+  measure "$tool" import "$out/c_ff.avi" "$out/import"
 }
 d_ffmpeg() {
-  fresh "$work/import_ff"
-  mkdir -p "$work/import_ff"
-  measure ffmpeg -v error -y -i "$work/c_ff.avi" -pix_fmt bgr24 "$work/import_ff/%06d.bmp"
+  mkdir -p "$out/import_ff"
+  measure ffmpeg -v error -y -i "$out/c_ff.avi" -pix_fmt bgr24 "$out/import_ff/%06d.bmp"
 }
 
-echo "threads available: $(nproc)"
-echo "job                                  runs  wall: ours / ffmpeg = median ratio   cpu (user + system): the same"
-rm -f "$work"/*.avi "$work"/*.AVI
-pair "(a) BMP -> 24-bit uncompressed AVI" "$pairs" a_ours a_ffmpeg
-pair "(b) JPEG -> 24-bit uncompressed AVI" "$rounds" b_ours b_ffmpeg
-pair "(c) JPEG -> MJPG AVI (qscale 4)" "$rounds" c_ours c_ffmpeg
-pair "(d) import 300-frame MJPEG AVI to BMP" "$rounds" d_ours d_ffmpeg
-"$tool" flips "$work/f001.bmp" "$work/f002.bmp" "$work/flips.avi"
-echo "sizes: ours a=$(stat -c %s "$work/a.avi") ffmpeg a=$(stat -c %s "$work/a_ff.avi")"
+echo "$(pairs_cores), $frames frames; ours / ffmpeg, median of the pairs (min-max)"
+rm -f "$out"/*.avi "$out"/*.AVI
+pairs_run "(a) BMP -> 24-bit uncompressed AVI" "$pairs" - "$out/a.avi" a_ours "$out/a_ff.avi" \
+  a_ffmpeg "$out/cat.out" floor_cat
+pairs_run "(b) JPEG -> 24-bit uncompressed AVI" "$pairs" "$goal_b" "$out/b.avi" b_ours \
+  "$out/b_ff.avi" b_ffmpeg "$out/cat.out" floor_cat
+pairs_run "(c) JPEG -> MJPG AVI (qscale 4)" "$pairs" "$goal_c" "$out/c.avi" c_ours \
+  "$out/c_ff.avi" c_ffmpeg
+[ "$rounds" -gt 0 ] && pairs_run "(d) import 300-frame MJPEG AVI to BMP" "$rounds" - \
+  "$out/import" d_ours "$out/import_ff" d_ffmpeg
+# Peak memory flat in the list's length: (b) once more with the list ten times over (MEMORY=0
+# leaves it out; the AVI is 8 GB).
+if [ "${MEMORY:-1}" != 0 ]; then
+  for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$work/jpg.lst"; done >"$out/jpg10.lst"
+  fresh "$out/b.avi" "$out/b_ff.avi" "$out/a.avi" "$out/a_ff.avi"
+  long=$(measure "$exe" BITS=24 "$out/jpg10.lst" "$out/b10.avi")
+  fresh "$out/b10.avi"
+  short=$(measure "$exe" BITS=24 "$work/jpg.lst" "$out/b.avi")
+  echo "peak memory of (b): $frames frames $(echo "$short" | cut -d' ' -f3) KiB," \
+    "$((frames * 10)) frames $(echo "$long" | cut -d' ' -f3) KiB"
+  fresh "$out/b.avi"
+fi
+"$tool" flips "$work/f001.bmp" "$work/f002.bmp" "$out/flips.avi"
+rm -rf "$out"/*.avi "$out/jpg10.lst" "$out/cat.out" "$out/import" "$out/import_ff"

@@ -4,21 +4,21 @@
 # once more with ffmpeg held to reelpack's 4:2:0 pictures),
 # FFV1 against `ffmpeg -c:v ffv1 -c:a copy` (goal: at most 1.0 x ffmpeg's wall time), and the
 # peak memory of reelpack for FRAMES and for a quarter of them (goal: flat in the frames).
-# Each job runs ROUNDS times (5), reelpack and ffmpeg alternating; the medians are printed.
+# Each job runs as PAIRS (7) alternating pairs, reelpack then ffmpeg, with bench/pairs.sh (each
+# output deleted and sync'd before its run, outside the timing); the medians and the median of
+# the per-pair ratios with their min-max are printed.
 # Both outputs must hold FRAMES frames and the codec asked for, by ffprobe.
-#   bench/reelpack.sh [FRAMES]        (FRAMES=300)
-#   CPUS=0,1 bench/reelpack.sh        (every command under taskset -c CPUS)
+#   taskset -c 8-12 bench/reelpack.sh [FRAMES]   (FRAMES=300)
+#   CPUS=12,13 bench/reelpack.sh                 (every timed command under taskset -c CPUS)
 # Work files go to bench/work/ (not kept in git); builds into build-bench/ unless BUILD_DIR names
 # a configured build folder.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
 frames=${1:-300}
-rounds=${ROUNDS:-5}
+pairs=${PAIRS:-7}
 work="$root/bench/work"
 . "$root/bench/frames.sh"
-pin=""
-[ -n "${CPUS:-}" ] && pin="taskset -c $CPUS"
 command -v ffmpeg >/dev/null 2>&1 || { echo "ffmpeg not installed" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time not installed" >&2; exit 1; }
 configure_bench "$root" "$build"
@@ -37,12 +37,8 @@ make_source() {  # frames file
 echo "making $frames frames ..."
 make_source "$frames" "$tmp/src.avi"
 
-# Wall seconds and peak resident kilobytes of a command, printed as "SECONDS KB".
-measure() {
-  /usr/bin/time -f "%e %M" -o "$tmp/time" $pin "$@" >/dev/null 2>"$tmp/err" ||
-    { cat "$tmp/err" >&2; exit 1; }
-  cat "$tmp/time"
-}
+PAIRS_WORK="$tmp"
+. "$root/bench/pairs.sh"
 # The output is what was asked for: the codec and every frame.
 check() {  # file codec
   got=$(ffprobe -v error -select_streams v:0 -count_packets \
@@ -55,36 +51,32 @@ job() {  # name codec reelpack-args -- ffmpeg-args
   rargs=""
   while [ "$1" != "--" ]; do rargs="$rargs $1"; shift; done
   shift
-  : >"$tmp/rows"
-  i=0
-  while [ "$i" -lt "$rounds" ]; do
-    # shellcheck disable=SC2086
-    r=$(measure "$reelpack" $rargs "$tmp/src.avi" "$tmp/r.avi")
-    f=$(measure ffmpeg -v error -y -i "$tmp/src.avi" "$@" -c:a copy "$tmp/f.avi")
-    check "$tmp/r.avi" "$codec"
-    check "$tmp/f.avi" "$codec"
-    echo "$r $f" >>"$tmp/rows"
-    i=$((i + 1))
-  done
-  awk -v name="$name" "$median_awk"'
-    { n++; rt[n] = $1; rm[n] = $2; ft[n] = $3; fm[n] = $4; q[n] = $1 / $3 }
-    END { printf "%-5s reelpack %6.2f s %7d KB   ffmpeg %6.2f s %7d KB   ratio %.2f (median of %d)\n",
-          name, median(rt, n), median(rm, n), median(ft, n), median(fm, n), median(q, n), n }' \
-    "$tmp/rows"
+  fargs="$*"
+  # shellcheck disable=SC2086
+  ours() { measure "$reelpack" $rargs "$tmp/src.avi" "$tmp/r.avi"; }
+  # shellcheck disable=SC2086
+  theirs() { measure ffmpeg -v error -y -i "$tmp/src.avi" $fargs -c:a copy "$tmp/f.avi"; }
+  pairs_run "$name" "$pairs" "$goal" "$tmp/r.avi" ours "$tmp/f.avi" theirs
+  check "$tmp/r.avi" "$codec"
+  check "$tmp/f.avi" "$codec"
 }
-echo "${CPUS:+cpus $CPUS, }$rounds rounds"
+echo "$(pairs_cores), $frames frames; reelpack / ffmpeg, median of the pairs (min-max)"
+goal=1.0
 job MJPG mjpeg COMPRESSOR=MJPG QUALITY=9000 -- -c:v mjpeg -q:v 4
 # ffmpeg picks 4:4:4 for MJPEG from RGB; reelpack writes 4:2:0. The same picture format too:
 job MJ420 mjpeg COMPRESSOR=MJPG QUALITY=9000 -- -c:v mjpeg -q:v 4 -pix_fmt yuvj420p
+# FFV1: at most 0.8 on five cores or more.
+[ "$(${CPUS:+taskset -c "$CPUS"} nproc)" -ge 5 ] && goal=0.8
 job FFV1 ffv1 COMPRESSOR=FFV1 -- -c:v ffv1
 
 quarter=$((frames / 4))
 make_source "$quarter" "$tmp/small.avi"
+fresh "$tmp/r.avi" "$tmp/f.avi"
 small=$(measure "$reelpack" COMPRESSOR=MJPG QUALITY=9000 "$tmp/small.avi" "$tmp/r_small.avi")
 big=$(measure "$reelpack" COMPRESSOR=MJPG QUALITY=9000 "$tmp/src.avi" "$tmp/r_big.avi")
-echo "peak memory, MJPG: $quarter frames $(echo "$small" | cut -d' ' -f2) KB," \
-  "$frames frames $(echo "$big" | cut -d' ' -f2) KB"
+echo "peak memory, MJPG: $quarter frames $(echo "$small" | cut -d' ' -f3) KB," \
+  "$frames frames $(echo "$big" | cut -d' ' -f3) KB"
 small=$(measure "$reelpack" COMPRESSOR=FFV1 "$tmp/small.avi" "$tmp/r_small.avi")
 big=$(measure "$reelpack" COMPRESSOR=FFV1 "$tmp/src.avi" "$tmp/r_big.avi")
-echo "peak memory, FFV1: $quarter frames $(echo "$small" | cut -d' ' -f2) KB," \
-  "$frames frames $(echo "$big" | cut -d' ' -f2) KB"
+echo "peak memory, FFV1: $quarter frames $(echo "$small" | cut -d' ' -f3) KB," \
+  "$frames frames $(echo "$big" | cut -d' ' -f3) KB"
