@@ -9,7 +9,8 @@
 # the floor of writing those bytes. A row prints both sides' median wall and CPU (user + system)
 # seconds, the median of the per-pair ratios (ours / ffmpeg, lower is better) with the pairs'
 # min-max, the peak memory, and whether the wall ratio meets the row's goal for this many cores;
-# VERBOSE=1 lists every pair.
+# VERBOSE=1 lists every pair; ROWS=ac runs only those jobs. At the end the peak memory of (b) for
+# the list and for the list ten times over (MEMORY=0 leaves it out).
 # REELSMITH_EXE and REELSMITH_BENCH_TOOL time other builds of ours (an older one, say).
 # Work files go to bench/work/ (not kept in git); BENCH_OUT=FOLDER puts the outputs elsewhere.
 set -eu
@@ -94,17 +95,28 @@ d_ffmpeg() {
 
 echo "$(pairs_cores), $frames frames; ours / ffmpeg, median of the pairs (min-max)"
 rm -f "$out"/*.avi "$out"/*.AVI
-pairs_run "(a) BMP -> 24-bit uncompressed AVI" "$pairs" - "$out/a.avi" a_ours "$out/a_ff.avi" \
-  a_ffmpeg "$out/cat.out" floor_cat
-pairs_run "(b) JPEG -> 24-bit uncompressed AVI" "$pairs" "$goal_b" "$out/b.avi" b_ours \
-  "$out/b_ff.avi" b_ffmpeg "$out/cat.out" floor_cat
-pairs_run "(c) JPEG -> MJPG AVI (qscale 4)" "$pairs" "$goal_c" "$out/c.avi" c_ours \
-  "$out/c_ff.avi" c_ffmpeg
-[ "$rounds" -gt 0 ] && pairs_run "(d) import 300-frame MJPEG AVI to BMP" "$rounds" - \
-  "$out/import" d_ours "$out/import_ff" d_ffmpeg
+# ROWS names the jobs to run (default abcd; the import (d) needs the MJPEG AVI of (c)).
+rows=${ROWS:-abcd}
+has() { case $rows in *"$1"*) return 0 ;; esac; return 1; }
+if has a; then
+  pairs_run "(a) BMP -> 24-bit uncompressed AVI" "$pairs" - "$out/a.avi" a_ours "$out/a_ff.avi" \
+    a_ffmpeg "$out/cat.out" floor_cat
+fi
+if has b; then
+  pairs_run "(b) JPEG -> 24-bit uncompressed AVI" "$pairs" "$goal_b" "$out/b.avi" b_ours \
+    "$out/b_ff.avi" b_ffmpeg "$out/cat.out" floor_cat
+fi
+if has c; then
+  pairs_run "(c) JPEG -> MJPG AVI (qscale 4)" "$pairs" "$goal_c" "$out/c.avi" c_ours \
+    "$out/c_ff.avi" c_ffmpeg
+fi
+if has d && [ "$rounds" -gt 0 ]; then
+  pairs_run "(d) import $frames-frame MJPEG AVI to BMP" "$rounds" - "$out/import" d_ours \
+    "$out/import_ff" d_ffmpeg
+fi
 # Peak memory flat in the list's length: (b) once more with the list ten times over (MEMORY=0
 # leaves it out; the AVI is 8 GB).
-if [ "${MEMORY:-1}" != 0 ]; then
+if has b && [ "${MEMORY:-1}" != 0 ]; then
   for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$work/jpg.lst"; done >"$out/jpg10.lst"
   fresh "$out/b.avi" "$out/b_ff.avi" "$out/a.avi" "$out/a_ff.avi"
   long=$(measure "$exe" BITS=24 "$out/jpg10.lst" "$out/b10.avi")
@@ -114,5 +126,5 @@ if [ "${MEMORY:-1}" != 0 ]; then
     "$((frames * 10)) frames $(echo "$long" | cut -d' ' -f3) KiB"
   fresh "$out/b.avi"
 fi
-"$tool" flips "$work/f001.bmp" "$work/f002.bmp" "$out/flips.avi"
+has a && "$tool" flips "$work/f001.bmp" "$work/f002.bmp" "$out/flips.avi"
 rm -rf "$out"/*.avi "$out/jpg10.lst" "$out/cat.out" "$out/import" "$out/import_ff"

@@ -68,6 +68,7 @@ pairs_run() {
     pr_k=$((pr_k + 1))
   done
   [ $# -ge 9 ] && fresh "$8"
+  # shellcheck disable=SC2154  # median_awk comes from frames.sh
   awk -v name="$pr_name" -v goal="$pr_goal" -v floor=$(($# >= 9)) "$median_awk"'
     function m(col,   i, a) { for (i = 1; i <= n; i++) a[i] = v[i, col]; return median(a, n) }
     function r(num, den, i,   a) { for (i = 1; i <= n; i++) a[i] = v[i, num] / v[i, den]; return median(a, n) }
