@@ -47,11 +47,20 @@ pairs_cores() {
 # both sides' wall and CPU seconds and the median of the per-pair ratios (ours / peer) with the
 # pairs' min-max, our and the peer's peak memory, and, with a floor, the floor's medians and the
 # ratios ours / floor and floor / peer. GOAL is the wall ratio to meet ("-" for none); the row
-# says whether the median meets it. VERBOSE=1 lists every pair. The runs stay in
+# says whether the median meets it. Before the pairs each side runs once untimed (WARMUP=0 leaves
+# that out). VERBOSE=1 lists every pair. The runs stay in
 # $PAIRS_WORK/pairs.txt ("WALL CPU KIB" for ours, the peer's and the floor's, a line a pair).
 pairs_run() {
   pr_name=$1 pr_count=$2 pr_goal=$3
   [ "$pr_count" -gt 0 ] || return 0
+  # One untimed run of each side first: the first run after the inputs were made or the
+  # programs built pays for loading them, whichever side it is.
+  if [ "${WARMUP:-1}" != 0 ]; then
+    fresh "$4"
+    $5 >/dev/null
+    fresh "$6"
+    $7 >/dev/null
+  fi
   : >"$PAIRS_WORK/pairs.txt"
   pr_k=0
   while [ "$pr_k" -lt "$pr_count" ]; do
