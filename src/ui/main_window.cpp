@@ -183,6 +183,7 @@ void TAVIListWnd::BuildListPanel() {
   LengthLabel = new QLabel(ListPanel);
   LengthLabel->setObjectName("LengthLabel");
   LengthLabel->setAlignment(Qt::AlignCenter);
+  LengthLabel->setWordWrap(true);  // the narrow panel breaks it after the comma
   column->addWidget(LengthLabel);
 
   Bevel1 = new QFrame(ListPanel);
@@ -214,6 +215,7 @@ void TAVIListWnd::BuildListPanel() {
   DurationLabel = new QLabel(ListPanel);
   DurationLabel->setObjectName("DurationLabel");
   DurationLabel->setAlignment(Qt::AlignCenter);
+  DurationLabel->setWordWrap(true);
   column->addWidget(DurationLabel);
 
   FlipSpin = new QSpinBox(ListPanel);
