@@ -20,11 +20,36 @@ QRect TLBEditDelegate::NameClip(const QRect& item, bool showIndex) {
   return QRect(QPoint(left, t + 4), QPoint(r - 6 - 1, b - 4 - 1));
 }
 
+namespace {
+
+// A name shortened to width in its middle, but never through its last number and extension:
+// pictures of a sequence differ there, and "pic…bmp" four times tells nothing apart.
+QString ElideKeepingTheEnd(const QString& name, const QFontMetrics& fm, int width) {
+  if (fm.horizontalAdvance(name) <= width) return name;
+  int dot = static_cast<int>(name.lastIndexOf('.'));
+  if (dot <= 0) dot = static_cast<int>(name.size());
+  int start = dot;
+  while (start > 0 && name[start - 1].isDigit()) --start;
+  if (start == dot && start > 0) --start;  // no number: the stem's last character at least
+  const QString tail = name.mid(start);
+  const QString ellipsis(QChar(0x2026));
+  const QString middle = fm.elidedText(name, Qt::ElideMiddle, width);
+  if (middle.endsWith(tail)) return middle;
+  const int room = width - fm.horizontalAdvance(ellipsis + tail);
+  // Not even the end fits: as much of it as does.
+  if (room < 0) return fm.elidedText(name, Qt::ElideLeft, width);
+  QString head = name.left(start);
+  while (!head.isEmpty() && fm.horizontalAdvance(head) > room) head.chop(1);
+  return head + ellipsis + tail;
+}
+
+}  // namespace
+
 QString TLBEditDelegate::ShownName(const QString& name, bool fullPaths, const QFontMetrics& fm,
                                    int width) {
   if (fullPaths) return name;
   const QString part = QString::fromStdString(platform::FileNamePart(name.toStdString()));
-  return fm.elidedText(part.isEmpty() ? name : part, Qt::ElideMiddle, std::max(width, 0));
+  return ElideKeepingTheEnd(part.isEmpty() ? name : part, fm, std::max(width, 0));
 }
 
 void TLBEditDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPalette>
+#include <set>
 
 #include "controls/lbedit_delegate.h"
 #include "lbedit_fixture.h"
@@ -221,6 +222,20 @@ TEST_F(PaintTest, EntriesShowTheirFileNamePartShortenedInTheMiddleWithThePathAsT
   EXPECT_TRUE(shown.startsWith("IMG_2024")) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith("0001.JPG")) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  // Short names of a sequence in a narrow list keep their numbers, which tell them apart.
+  const int narrow = fm.horizontalAdvance("pic_12.bmp") - 1;
+  std::set<QString> sequence;
+  for (const char* n : {"pic_1.bmp", "pic_2.bmp", "pic_12.bmp", "/tmp/pic_3.bmp"}) {
+    const QString s = controls::TLBEditDelegate::ShownName(n, false, fm, narrow);
+    EXPECT_LE(fm.horizontalAdvance(s), narrow) << s.toStdString();
+    EXPECT_TRUE(s.endsWith(QString(n).mid(QString(n).lastIndexOf('_') + 1))) << s.toStdString();
+    sequence.insert(s);
+  }
+  EXPECT_EQ(sequence.size(), 4u);
+  // A name whose end alone is too wide shows as much of its end as fits.
+  const QString end = controls::TLBEditDelegate::ShownName("frame_000000000001.png", false, fm,
+                                                           fm.horizontalAdvance("001.png"));
+  EXPECT_TRUE(end.startsWith(QChar(0x2026))) << end.toStdString();
   EXPECT_EQ(box->Model().data(box->Model().index(2, 0), Qt::ToolTipRole).toString().toStdString(),
             path);
   // Full paths: the row draws from the path's start, cut off; switching back restores it.
