@@ -39,7 +39,8 @@ void TFrameListModel::ScheduleSync() {
 QVariant TFrameListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shown_) return {};
   switch (role) {
-    case Qt::DisplayRole: return QString::fromStdString(list_.Entry(index.row()));
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return QString::fromStdString(list_.Entry(index.row()));
     case CountRole: return list_.EntryWithCount(index.row()).Count;
     default: return {};
   }

@@ -1,6 +1,7 @@
 #include "controls/lbedit.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -53,6 +54,11 @@ void TLBEdit::SetShowItems(bool on) {
 
 void TLBEdit::SetShowIndex(bool on) {
   showIndex_ = on;
+  viewport()->update();
+}
+
+void TLBEdit::SetShowFullPaths(bool on) {
+  showFullPaths_ = on;
   viewport()->update();
 }
 
@@ -220,6 +226,58 @@ void TLBEdit::ReverseSelectedItems() {
   KeepScroll(scroll);
   // With every item behind f selected, the block was appended: the last item is current.
   SelectBlock(f, f + k - 1, f >= n - k ? n - 1 : f);
+}
+
+bool TLBEdit::MoveSelectedItems(int delta) {
+  const std::vector<int> selected = SelectedIndices();
+  const int n = list_.Count();
+  if (selected.empty() || (delta != -1 && delta != 1)) return false;
+  if (delta < 0 ? selected.front() == 0 : selected.back() == n - 1) return false;
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  // Each selected entry changes places with its neighbour, the nearest to that end first, so
+  // that a block moves as a whole.
+  auto swapWithNeighbour = [&](int at) {
+    std::swap(order[static_cast<size_t>(at)], order[static_cast<size_t>(at + delta)]);
+  };
+  if (delta < 0) {
+    for (int at : selected) swapWithNeighbour(at);
+  } else {
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) swapWithNeighbour(*it);
+  }
+  const int current = ItemIndex();
+  const bool currentMoves = current >= 0 && Selected(current);
+  THeldRedraw hold(*this);
+  const int scroll = verticalScrollBar()->value();
+  list_.Reorder(order);
+  KeepScroll(scroll);
+  model_->Sync();
+  QItemSelection moved;
+  for (int at : selected) moved.select(model_->index(at + delta), model_->index(at + delta));
+  selectionModel()->select(moved, QItemSelectionModel::ClearAndSelect);
+  const int newCurrent = currentMoves ? current + delta : selected.front() + delta;
+  selectionModel()->setCurrentIndex(model_->index(newCurrent), QItemSelectionModel::NoUpdate);
+  scrollTo(model_->index(newCurrent));
+  changedWhileHeld_ = true;
+  return true;
+}
+
+void TLBEdit::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  if (mods == Qt::AltModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+    emit MoveKeyPressed(key == Qt::Key_Up ? -1 : 1);
+    return event->accept();
+  }
+  if (mods == Qt::NoModifier && key == Qt::Key_Delete) {
+    emit DeleteKeyPressed();
+    return event->accept();
+  }
+  if ((key == Qt::Key_Space || key == Qt::Key_Select) && !(mods & Qt::ControlModifier)) {
+    return event->ignore();  // free for the window
+  }
+  model_->Sync();  // the keys reach every entry, also those just appended
+  QListView::keyPressEvent(event);
 }
 
 }  // namespace controls

@@ -32,8 +32,11 @@ class TLBEdit : public QListView {
   void SetShowItems(bool on);  // repaints
   bool ShowIndex() const { return showIndex_; }
   void SetShowIndex(bool on);  // repaints
-  int BTNBorderWidth = 2;      // pen width of the button frame; 0 draws one-pixel lines
-  int ExtraHeight = 10;        // added to the height of "8" in the box's font for each item
+  // Off: each entry shows its file-name part, the full path as its tooltip.
+  bool ShowFullPaths() const { return showFullPaths_; }
+  void SetShowFullPaths(bool on);  // repaints
+  int BTNBorderWidth = 2;          // pen width of the button frame; 0 draws one-pixel lines
+  int ExtraHeight = 10;            // added to the height of "8" in the box's font for each item
   // MeasureItem's height. A font change lays the items out anew by itself; after changing
   // ExtraHeight on a shown box, call ItemHeightChanged.
   int ItemHeight() const;
@@ -51,6 +54,10 @@ class TLBEdit : public QListView {
   void UnselectAll();
   void SelectAllItems();
   void ReverseSelectedItems();
+  // Moves the selected entries one place towards the start (delta -1) or the end (+1), with
+  // their counts; the selection and the current item move along. False when nothing moved: no
+  // selection, or a selected entry already stands at that end.
+  bool MoveSelectedItems(int delta);
 
   // These, and every operation above, first give entries just appended to the list their rows
   // (the model shows single appends in batches).
@@ -79,9 +86,18 @@ class TLBEdit : public QListView {
   };
 
  signals:
+  // Keys the box leaves to its owner, which knows whether the list may change now: Delete, and
+  // Alt+Up / Alt+Down (delta -1 / +1).
+  void DeleteKeyPressed();
+  void MoveKeyPressed(int delta);
   // Every change of the selection or of the current item, by the user or by an operation
   // (AddToSelection aside).
   void SelectionOrCurrentChanged();
+
+ protected:
+  // Qt's item view keys (arrows, Home, End, the page keys, Shift to extend, Ctrl+Space to toggle)
+  // plus the owner's keys above. Space alone is left to the window.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Changed();  // the selection or the current item changed
@@ -93,6 +109,7 @@ class TLBEdit : public QListView {
   TFrameListModel* model_;
   bool showItems_ = true;
   bool showIndex_ = true;
+  bool showFullPaths_ = false;
   std::vector<TBufferedItem> itemBuffer_;
   int held_ = 0;
   bool changedWhileHeld_ = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/lbedit.h"
+#include "platform/base/text.h"
 
 namespace controls {
 
@@ -17,6 +18,38 @@ QRect TLBEditDelegate::NameClip(const QRect& item, bool showIndex) {
   const int l = item.x(), t = item.y(), r = item.x() + item.width(), b = item.y() + item.height();
   const int left = l + (showIndex ? 16 : 6);
   return QRect(QPoint(left, t + 4), QPoint(r - 6 - 1, b - 4 - 1));
+}
+
+namespace {
+
+// A name shortened to width in its middle, but never through its last number and extension:
+// pictures of a sequence differ there, and "pic…bmp" four times tells nothing apart.
+QString ElideKeepingTheEnd(const QString& name, const QFontMetrics& fm, int width) {
+  if (fm.horizontalAdvance(name) <= width) return name;
+  int dot = static_cast<int>(name.lastIndexOf('.'));
+  if (dot <= 0) dot = static_cast<int>(name.size());
+  int start = dot;
+  while (start > 0 && name[start - 1].isDigit()) --start;
+  if (start == dot && start > 0) --start;  // no number: the stem's last character at least
+  const QString tail = name.mid(start);
+  const QString ellipsis(QChar(0x2026));
+  const QString middle = fm.elidedText(name, Qt::ElideMiddle, width);
+  if (middle.endsWith(tail)) return middle;
+  const int room = width - fm.horizontalAdvance(ellipsis + tail);
+  // Not even the end fits: as much of it as does.
+  if (room < 0) return fm.elidedText(name, Qt::ElideLeft, width);
+  QString head = name.left(start);
+  while (!head.isEmpty() && fm.horizontalAdvance(head) > room) head.chop(1);
+  return head + ellipsis + tail;
+}
+
+}  // namespace
+
+QString TLBEditDelegate::ShownName(const QString& name, bool fullPaths, const QFontMetrics& fm,
+                                   int width) {
+  if (fullPaths) return name;
+  const QString part = QString::fromStdString(platform::FileNamePart(name.toStdString()));
+  return ElideKeepingTheEnd(part.isEmpty() ? name : part, fm, std::max(width, 0));
 }
 
 void TLBEditDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -61,15 +94,13 @@ void TLBEditDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->drawText(QPoint(x, y + fm.ascent()), s);
   };
   if (box_.ShowItems()) {
-    const QString name = index.data(Qt::DisplayRole).toString();
-    int x = r / 2 - fm.horizontalAdvance(name) / 2;
-    const int y = std::max((b - t) / 2 + t - fm.height() / 2, 4);
-    if (box_.ShowIndex()) {
-      x = std::max(x, fm.horizontalAdvance(number) + 16);
-    } else {
-      x = std::max(x, 6);
-    }
     const QRect clip = NameClip(rect, box_.ShowIndex());
+    const int leftmost = box_.ShowIndex() ? fm.horizontalAdvance(number) + 16 : 6;
+    // The file-name part, shortened in its middle to the room right of the number.
+    const QString name = ShownName(index.data(Qt::DisplayRole).toString(), box_.ShowFullPaths(), fm,
+                                   clip.right() + 1 - leftmost);
+    const int x = std::max(r / 2 - fm.horizontalAdvance(name) / 2, leftmost);
+    const int y = std::max((b - t) / 2 + t - fm.height() / 2, 4);
     painter->save();
     painter->fillRect(clip, brush);
     painter->setClipRect(clip, Qt::IntersectClip);

@@ -1,7 +1,10 @@
 // The look of one frame list box item: a raised button with the entry's one-based number in its
-// corner and the file name centred across it, clipped to the button.
+// corner and the file name centred across it, clipped to the button. The name is the entry's
+// file-name part, shortened in its middle when it does not fit; with full paths on, the whole
+// entry is drawn from its start and cut off at the button's edge.
 #pragma once
 
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 namespace controls {
@@ -24,6 +27,8 @@ class TLBEditDelegate : public QStyledItemDelegate {
   // The rectangle the name is clipped to in an item rectangle (exclusive right and bottom as
   // in the drawing rules, returned as a QRect).
   static QRect NameClip(const QRect& item, bool showIndex);
+  // The text drawn for an entry's name in width pixels.
+  static QString ShownName(const QString& name, bool fullPaths, const QFontMetrics& fm, int width);
 
  private:
   TLBEdit& box_;

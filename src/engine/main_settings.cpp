@@ -54,6 +54,7 @@ const TKey kLeadingKeys[] = {
 const TKey kTrailingKeys[] = {
     {"Application", "TempFileExt", &S::TempFileExt},
     {"Application", "FitLargeImages", &S::FitLargeImages},
+    {"Application", "ShowFullPaths", &S::ShowFullPaths},
 };
 
 constexpr const char* kSaveDialogSection = "SaveDialog";

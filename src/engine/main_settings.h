@@ -57,6 +57,9 @@ struct TMainSettings {
   // "Application" "FitLargeImages", written last: the preview scales pictures larger than
   // itself down to fit
   bool FitLargeImages = false;
+  // "Application" "ShowFullPaths", after it: the frame list draws whole entries from their start
+  // rather than their file-name parts
+  bool ShowFullPaths = false;
 
   // The "AVI" switches are the build's while the window runs: ApplyTo after Load puts them there,
   // TakeFrom before Save takes them back. These are WritePaletteChanges, AskForCompression,

@@ -246,6 +246,7 @@ void TAVIListWnd::BuildOtherMenus() {
   actions.FramesLeftChanged = [this](bool on) { ApplyFramesLeft(on); };
   actions.ShowAVIOptionsChanged = [this](bool on) { ApplyShowAVIOptions(on); };
   actions.FitLargeImagesChanged = [this](bool on) { DPanel->SetFitLargeImages(on); };
+  actions.ShowFullPathsChanged = [this](bool on) { LBEdit1->SetShowFullPaths(on); };
   actions.WarningsChanged = [this](bool on) { dialogs_.SaveDialogOverwritePrompt = on; };
   actions.ShowJPEGEncoding = [this] { ShowJPEGEncodingWindow(); };
   actions.ShowJPEGDecoding = [this] { ShowJPEGDecodingWindow(); };

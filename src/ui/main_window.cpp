@@ -8,9 +8,13 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
+#include "controls/frame_list_model.h"
 #include "desktop/fitted_label.h"
 #include "desktop/fonts.h"
 #include "platform/avifile/avifile.h"
@@ -104,8 +108,11 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
     DPanel->MakeButtons()[i]->setToolTip(makeHints[i]);
   }
   // The rate box is the frame rate option.
-  connect(DPanel->FPSSpin(), &QSpinBox::valueChanged, this,
-          [this](int fps) { settings_.FPS = fps; });
+  connect(DPanel->FPSSpin(), &QSpinBox::valueChanged, this, [this](int fps) {
+    settings_.FPS = fps;
+    ShowDuration();
+    ShowLength();
+  });
   // 7. The build's creation values, owned by this window.
   buildSettings_ = engine::TBuildSettings{};
   buildSettings_.DialogOwner = dialogOwner_.get();
@@ -115,6 +122,7 @@ TAVIListWnd::TAVIListWnd(TMainWindowSetup setup, QWidget* parent)
                              *FileSizeLabel, *PaletteLabel, *BuildGauge});
   // 9. The settings file.
   LoadSettings();
+  ShowLength();
   // The private folder is in use for as long as this window lives; with a state folder its
   // record follows every change.
   if (!tempFiles_.PrivateFolder().empty())
@@ -172,6 +180,12 @@ void TAVIListWnd::BuildListPanel() {
   LBEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
   column->addWidget(LBEdit1, 1);
 
+  LengthLabel = new QLabel(ListPanel);
+  LengthLabel->setObjectName("LengthLabel");
+  LengthLabel->setAlignment(Qt::AlignCenter);
+  LengthLabel->setWordWrap(true);  // the narrow panel breaks it after the comma
+  column->addWidget(LengthLabel);
+
   Bevel1 = new QFrame(ListPanel);
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Raised);
@@ -197,6 +211,12 @@ void TAVIListWnd::BuildListPanel() {
 
   FrameLabel = new desktop::TFittedLabel("Frame Duration:", desktop::BoldSerif(12), ListPanel);
   column->addWidget(FrameLabel);
+  // What the count lasts, right under "#N Flips:" and over the box, which stays at the bottom.
+  DurationLabel = new QLabel(ListPanel);
+  DurationLabel->setObjectName("DurationLabel");
+  DurationLabel->setAlignment(Qt::AlignCenter);
+  DurationLabel->setWordWrap(true);
+  column->addWidget(DurationLabel);
 
   FlipSpin = new QSpinBox(ListPanel);
   FlipSpin->setRange(1, 1000000);
@@ -207,9 +227,31 @@ void TAVIListWnd::BuildListPanel() {
   // The box's own edit: its text changes also when it holds no number.
   connect(FlipSpin->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
           [this] { FlipSpinChange(); });
+  connect(FlipSpin, &QSpinBox::valueChanged, this, [this] { ShowDuration(); });
+  // The movie's length follows the rows the box shows, once per turn of the event loop however
+  // many changes came.
+  auto* lengthTimer = new QTimer(this);
+  lengthTimer->setSingleShot(true);
+  lengthTimer->setInterval(0);
+  connect(lengthTimer, &QTimer::timeout, this, [this] { ShowLength(); });
+  auto later = [lengthTimer] { lengthTimer->start(); };
+  controls::TFrameListModel* model = &LBEdit1->Model();
+  connect(model, &QAbstractItemModel::rowsInserted, lengthTimer, later);
+  connect(model, &QAbstractItemModel::rowsRemoved, lengthTimer, later);
+  connect(model, &QAbstractItemModel::rowsMoved, lengthTimer, later);
+  connect(model, &QAbstractItemModel::modelReset, lengthTimer, later);
+  connect(model, &QAbstractItemModel::dataChanged, lengthTimer, later);
+  connect(model, &QAbstractItemModel::layoutChanged, lengthTimer, later);
   connect(SpinDown, &QToolButton::clicked, this, [this] { StepList(true); });
   connect(SpinUp, &QToolButton::clicked, this, [this] { StepList(false); });
   connect(LBEdit1, &controls::TLBEdit::SelectionOrCurrentChanged, this, [this] { ShowPreview(); });
+  // The box's own keys edit the list only when a menu item could.
+  connect(LBEdit1, &controls::TLBEdit::DeleteKeyPressed, this, [this] {
+    if (!busy_ && !importing_) RemoveSelected->trigger();
+  });
+  connect(LBEdit1, &controls::TLBEdit::MoveKeyPressed, this, [this](int delta) {
+    if (!busy_ && !importing_) LBEdit1->MoveSelectedItems(delta);
+  });
   connect(LBEdit1, &QWidget::customContextMenuRequested, this,
           [this](QPoint at) { PopupMenu1->popup(LBEdit1->viewport()->mapToGlobal(at)); });
 
@@ -280,6 +322,7 @@ void TAVIListWnd::ShowFlipCount(int32_t count) {
 }
 void TAVIListWnd::SetFrameLabel(const std::string& text) {
   FrameLabel->SetFittedText(QString::fromStdString(text));
+  ShowDuration();
 }
 
 int TAVIListWnd::SelectedCount() const {
@@ -390,6 +433,7 @@ void TAVIListWnd::ApplyShowAVIOptions(bool on) {
   DPanel->SetShowAVIOptions(on);
   FrameLabel->setVisible(on);
   FlipSpin->setVisible(on);
+  DurationLabel->setVisible(on);
 }
 
 void TAVIListWnd::showEvent(QShowEvent* event) {
@@ -442,6 +486,25 @@ void TAVIListWnd::StepList(bool next) {
   ShowPreview();
 }
 
+void TAVIListWnd::ShowDuration() {
+  // Before the preview exists the frame rate is not known yet.
+  if (!DPanel || LBEdit1->ItemIndex() < 0) return DurationLabel->clear();
+  const double seconds = double(FlipSpin->value()) / std::max(1, DPanel->FPSSpin()->value());
+  DurationLabel->setText(QString::asprintf("= %.2f s", seconds));
+}
+
+void TAVIListWnd::ShowLength() {
+  if (!DPanel) return;
+  const engine::TIntegerList& counts = frameList_.Counts();
+  int64_t frames = 0;
+  for (int i = 0; i < counts.Count(); ++i) frames += counts.Get(i);
+  const int fps = std::max(1, DPanel->FPSSpin()->value());
+  const auto hundredths = static_cast<long long>(std::llround(double(frames) * 100.0 / fps));
+  LengthLabel->setText(QString::asprintf("%lld frames, %02lld:%02lld.%02lld",
+                                         static_cast<long long>(frames), hundredths / 6000,
+                                         hundredths / 100 % 60, hundredths % 100));
+}
+
 // ---- creation and close ----
 
 void TAVIListWnd::LoadSettings() {
@@ -463,6 +526,7 @@ void TAVIListWnd::LoadSettings() {
   dialogs_.LastSaveName = settings_.LastSaveName;
   tempFiles_.TempFileExt = settings_.TempFileExt;
   DPanel->SetFitLargeImages(settings_.FitLargeImages);
+  LBEdit1->SetShowFullPaths(settings_.ShowFullPaths);
 }
 
 void TAVIListWnd::SaveSettings() {

@@ -201,6 +201,8 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   QToolButton* SpinDown = nullptr;
   desktop::TFittedLabel* FrameLabel = nullptr;
   QSpinBox* FlipSpin = nullptr;
+  QLabel* DurationLabel = nullptr;  // "= 2.40 s": the flip box's count at the frame rate
+  QLabel* LengthLabel = nullptr;    // under the list: "N frames, mm:ss.cc" for the whole movie
   TPreview* DPanel = nullptr;
   QFrame* BuildPanel = nullptr;
   desktop::TStatusLabel* FileNameLabel = nullptr;
@@ -316,6 +318,8 @@ class TAVIListWnd : public QMainWindow, public TPreviewHost, public TImageComman
   void LayoutClient();  // ListPanel on its side, DPanel and BuildPanel in the rest
   void FlipSpinChange();
   void StepList(bool next);
+  void ShowDuration();
+  void ShowLength();
   void ListPanelResized();
   bool ConfirmTempImagesGo();  // false: the user keeps them
   bool CloseQuery();

@@ -105,8 +105,12 @@ TOptionsMenu::TOptionsMenu(engine::TMainSettings& settings, engine::TBuildSettin
   ShowAVIOptionsMenu = item(View1, "ShowAVIOptionsMenu", "AVI Options ", [this] {
     Toggle(settings_.ShowAVIOptions, actions_.ShowAVIOptionsChanged);
   });
+  View1->addSeparator();
   FitLargeImagesMenu = item(View1, "FitLargeImagesMenu", "Fit large images to the preview", [this] {
     Toggle(settings_.FitLargeImages, actions_.FitLargeImagesChanged);
+  });
+  ShowFullPathsMenu = item(View1, "ShowFullPathsMenu", "Show full paths in the frame list", [this] {
+    Toggle(settings_.ShowFullPaths, actions_.ShowFullPathsChanged);
   });
   addSeparator();
 
@@ -192,6 +196,7 @@ void TOptionsMenu::DisplayShow() {
   FrameListLeftMenu->setChecked(settings_.FramesLeft);
   ShowAVIOptionsMenu->setChecked(settings_.ShowAVIOptions);
   FitLargeImagesMenu->setChecked(settings_.FitLargeImages);
+  ShowFullPathsMenu->setChecked(settings_.ShowFullPaths);
 }
 
 void TOptionsMenu::Toggle(bool& option, const std::function<void(bool)>& changed) {

@@ -23,6 +23,7 @@ struct TOptionsActions {
   std::function<void(bool on)> FramesLeftChanged;
   std::function<void(bool on)> ShowAVIOptionsChanged;
   std::function<void(bool on)> FitLargeImagesChanged;
+  std::function<void(bool on)> ShowFullPathsChanged;
   std::function<void(bool on)> WarningsChanged;  // the shared save dialog's overwrite prompt
   std::function<void(bool on)> AutoPasteChanged;
   std::function<void()> ShowJPEGEncoding;
@@ -59,6 +60,7 @@ class TOptionsMenu : public QMenu {
   QAction* FrameListLeftMenu = nullptr;
   QAction* ShowAVIOptionsMenu = nullptr;
   QAction* FitLargeImagesMenu = nullptr;
+  QAction* ShowFullPathsMenu = nullptr;
   QAction* ShowHintsMenu = nullptr;
   QAction* AutoPlayMenu = nullptr;
   QAction* WarningsMenu = nullptr;

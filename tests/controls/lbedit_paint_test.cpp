@@ -4,12 +4,19 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPalette>
+#include <set>
 
+#include "controls/lbedit_delegate.h"
 #include "lbedit_fixture.h"
 
 using lbedit_testing::BoxTest;
 
 namespace {
+
+// Where the name may stand in an item with the number shown.
+QRect TLBEditDelegateClip(const QRect& item) {
+  return controls::TLBEditDelegate::NameClip(item, true);
+}
 
 const QColor kFace(192, 192, 192), kFaceText(0, 0, 0), kHighlight(0, 0, 128),
     kHighlightText(255, 255, 0), kBase(255, 255, 224);
@@ -94,6 +101,7 @@ TEST_F(PaintTest, NumberInTheCornerAndNameCentredAndClipped) {
   const std::string longName(60, 'W');
   extraHeight = 20;
   Make("1", 200, 400);
+  box->SetShowFullPaths(true);  // the whole entry from its start, cut off at the edge
   list.Insert(1, longName);
   for (int i = 2; i < 11; ++i) list.Append("y");
   list.FillFlipCounts();
@@ -156,6 +164,7 @@ TEST_F(PaintTest, ShowItemsAndShowIndexSwitchTheTexts) {
   EXPECT_LE(ink.width(), fm.horizontalAdvance("2"));
 
   box->SetShowItems(true);
+  box->SetShowFullPaths(true);
   box->SetShowIndex(false);  // only the name, centred; nothing in the corner
   list.Insert(1, std::string(60, 'W'));
   img = Grab();
@@ -183,4 +192,57 @@ TEST_F(PaintTest, WideBorderPenDrawsThickerShadowLines) {
   EXPECT_EQ(img.pixelColor(midX, B - 2), QColor(Qt::black));
   EXPECT_EQ(img.pixelColor(L, midY), QColor(Qt::white));
   EXPECT_EQ(img.pixelColor(midX, T), QColor(Qt::white));
+}
+
+TEST_F(PaintTest, EntriesShowTheirFileNamePartShortenedInTheMiddleWithThePathAsTooltip) {
+  Make("ab", 200, 200);
+  const std::string path = "/media/user/holiday/IMG_2024_summer_holiday_at_the_sea_0001.JPG";
+  list.Insert(0, "/home/someone/pictures/b");
+  list.Insert(2, path);
+  QImage img = Grab();
+  // "/home/someone/pictures/b" draws as "b" does (row 3), number aside.
+  const QFontMetrics fm(box->font());
+  auto nameInk = [&](const QImage& im, int row) {
+    const QRect r = ItemRect(row);
+    return Ink(im, TLBEditDelegateClip(r), kFace, kFace).translated(0, -r.top());
+  };
+  auto pixels = [&](const QImage& im, int row) {
+    const QRect r = ItemRect(row), clip = TLBEditDelegateClip(r);
+    return im.copy(clip);
+  };
+  EXPECT_EQ(nameInk(img, 0), nameInk(img, 3));
+  EXPECT_EQ(pixels(img, 0), pixels(img, 3));
+  // The long name: inside its clip, not touching the edge, and shown as its start and end.
+  const QRect r = ItemRect(2);
+  const QRect ink = nameInk(img, 2);
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_LT(ink.right(), r.right() - 7);
+  const QString shown = controls::TLBEditDelegate::ShownName(QString::fromStdString(path), false,
+                                                             fm, TLBEditDelegateClip(r).width());
+  EXPECT_TRUE(shown.startsWith("IMG_2024")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("0001.JPG")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  // Short names of a sequence in a narrow list keep their numbers, which tell them apart.
+  const int narrow = fm.horizontalAdvance("pic_12.bmp") - 1;
+  std::set<QString> sequence;
+  for (const char* n : {"pic_1.bmp", "pic_2.bmp", "pic_12.bmp", "/tmp/pic_3.bmp"}) {
+    const QString s = controls::TLBEditDelegate::ShownName(n, false, fm, narrow);
+    EXPECT_LE(fm.horizontalAdvance(s), narrow) << s.toStdString();
+    EXPECT_TRUE(s.endsWith(QString(n).mid(QString(n).lastIndexOf('_') + 1))) << s.toStdString();
+    sequence.insert(s);
+  }
+  EXPECT_EQ(sequence.size(), 4u);
+  // A name whose end alone is too wide shows as much of its end as fits.
+  const QString end = controls::TLBEditDelegate::ShownName("frame_000000000001.png", false, fm,
+                                                           fm.horizontalAdvance("001.png"));
+  EXPECT_TRUE(end.startsWith(QChar(0x2026))) << end.toStdString();
+  EXPECT_EQ(box->Model().data(box->Model().index(2, 0), Qt::ToolTipRole).toString().toStdString(),
+            path);
+  // Full paths: the row draws from the path's start, cut off; switching back restores it.
+  box->SetShowFullPaths(true);
+  const QImage full = Grab();
+  EXPECT_NE(pixels(full, 0), pixels(full, 3));
+  EXPECT_NE(pixels(full, 2), pixels(img, 2));
+  box->SetShowFullPaths(false);
+  EXPECT_EQ(pixels(Grab(), 2), pixels(img, 2));
 }

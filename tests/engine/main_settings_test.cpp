@@ -21,7 +21,7 @@ const char* const kDefaultFile =
     "[AVIListWnd]\nLeft=0\nTop=0\nWidth=600\nHeight=450\n"
     "[Application]\nShowHints=1\nShowFiles=1\nShowFrames=1\nShowColorDisplay=1\n"
     "ShowAVIOptions=1\nSpawn=1\nWarnings=1\nSounds=1\nFPS=15\nTempFileExt=.BMP\n"
-    "FitLargeImages=0\n"
+    "FitLargeImages=0\nShowFullPaths=0\n"
     "[Views]\nFramesLeft=1\n"
     "[AVI]\nWriteColorPalettes=1\nCompress=0\nKeyFrames=1\nInsertAudioFile=0\n"
     "AskForAudioFile=0\nAudioFileName=\nAutoSaveAVIFile=0\nAutoSaveAVIName=\n"
@@ -104,6 +104,8 @@ TEST(MainSettings, ValuesFromTheFileAndWhatTheyBecome) {
       {"[Application]\nTempFileExt=.GIF\n", [](S s) { return s.TempFileExt == ".BMP"; }, ""},
       {"[Application]\nFitLargeImages=1\n", [](S s) { return s.FitLargeImages; },
        "FitLargeImages=1\n"},
+      {"[Application]\nShowFullPaths=1\n", [](S s) { return s.ShowFullPaths; },
+       "ShowFullPaths=1\n"},
       {"[AVI]\nCompress=1\nKeyFrames=0\nInsertAudioFile=1\nAudioFileName=/m/a.wav\n"
        "AutoSaveAVIFile=1\nAutoSaveAVIName=/v/out.avi\nAskForAudioFile=1\n"
        "AutoInsertAudioFile=1\nWriteColorPalettes=0\n",
@@ -160,6 +162,7 @@ TEST(MainSettings, EveryValueComesBackAndForeignKeysStay) {
   a.JPEG.JPEGEncodeSettings.SmoothFactor = 70;
   a.TempFileExt = ".jpg";
   a.FitLargeImages = true;
+  a.ShowFullPaths = true;
   const std::string first = SavedText(a, path);
   EXPECT_EQ(first.rfind("; kept\n[Reelpack]\nReplaceAudio=1\n[Application]\nUnknownKey=xyz\n", 0),
             0u)
@@ -170,7 +173,7 @@ TEST(MainSettings, EveryValueComesBackAndForeignKeysStay) {
   EXPECT_EQ(b.Left, 12);
   EXPECT_EQ(b.Width, 1024);
   EXPECT_FALSE(b.ShowHints || b.ShowAVIOptions || b.Sounds || b.FramesLeft || b.KeyFrames);
-  EXPECT_TRUE(b.Compress && b.AutoInsertAudioFile && b.FitLargeImages);
+  EXPECT_TRUE(b.Compress && b.AutoInsertAudioFile && b.FitLargeImages && b.ShowFullPaths);
   EXPECT_EQ(b.FPS, 10000);
   EXPECT_EQ(b.AudioFileName, "/music/song one.wav");
   // One key holds both names: the save dialog's.

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
@@ -545,4 +546,113 @@ TEST_F(MainWindow, SpinButtonStepsThroughTheListAndWrapsAround) {
   window->LBEdit1->UnselectAll();
   QTest::mouseClick(window->SpinUp, Qt::LeftButton);  // none selected: the last
   EXPECT_EQ(window->LBEdit1->SelectedIndices(), (std::vector<int>{2}));
+}
+
+TEST_F(MainWindow, DurationsInSecondsFollowCountsAndTheFrameRate) {
+  QSpinBox* fps = window->DPanel->FPSSpin();
+  fps->setValue(8);
+  Add({"a.bmp", "b.bmp", "c.bmp"});
+  auto length = [this] { return window->LengthLabel->text().toStdString(); };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return length() == "3 frames, 00:00.38"; }, 5000)) << length();
+  EXPECT_EQ(window->DurationLabel->text().toStdString(), "");  // nothing current
+  Click(1);
+  TypeFlips("6");
+  EXPECT_EQ(window->DurationLabel->text().toStdString(), "= 0.75 s");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return length() == "8 frames, 00:01.00"; }, 5000)) << length();
+  fps->setValue(3);  // both follow the rate at once
+  EXPECT_EQ(window->DurationLabel->text().toStdString(), "= 2.00 s");
+  EXPECT_EQ(length(), "8 frames, 00:02.67");
+  // Minutes go past an hour's worth.
+  Click(0);
+  TypeFlips("4000");
+  EXPECT_EQ(window->DurationLabel->text().toStdString(), "= 1333.33 s");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return length() == "4007 frames, 22:15.67"; }, 5000))
+      << length();
+  SetCounts({200000, 1, 1});
+  fps->setValue(1);
+  EXPECT_EQ(length(), "200002 frames, 3333:22.00");
+  window->FrameList().Clear();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return length() == "0 frames, 00:00.00"; }, 5000)) << length();
+}
+
+TEST_F(MainWindow, FullPathsInTheListAreAnOptionKeptInTheSettingsFile) {
+  EXPECT_FALSE(window->LBEdit1->ShowFullPaths());
+  auto* item = window->findChild<QAction*>("ShowFullPathsMenu");
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  EXPECT_TRUE(window->LBEdit1->ShowFullPaths());
+  window->close();
+  Open();
+  EXPECT_TRUE(window->LBEdit1->ShowFullPaths());
+}
+
+TEST_F(MainWindow, ListKeysMoveAndPreviewAsAClickAndAltArrowsMoveEntriesWithCounts) {
+  Add({"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"});
+  SetCounts({1, 2, 3, 4, 5});
+  controls::TLBEdit* box = window->LBEdit1;
+  box->setFocus();
+  auto previewed = [this] {
+    return std::filesystem::path(window->DPanel->PreviewFileName()).filename().string();
+  };
+  Click(1);
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int current;
+    std::vector<int> selected;
+  };
+  const Step steps[] = {
+      {Qt::Key_Down, Qt::NoModifier, 2, {2}},
+      {Qt::Key_Up, Qt::NoModifier, 1, {1}},
+      {Qt::Key_End, Qt::NoModifier, 4, {4}},
+      {Qt::Key_Home, Qt::NoModifier, 0, {0}},
+      {Qt::Key_Down, Qt::ShiftModifier, 1, {0, 1}},
+      {Qt::Key_PageDown, Qt::NoModifier, 4, {4}},
+      {Qt::Key_PageUp, Qt::NoModifier, 0, {0}},
+      {Qt::Key_Down, Qt::ControlModifier, 1, {0}},
+      {Qt::Key_Space, Qt::ControlModifier, 1, {0, 1}},
+      {Qt::Key_Down, Qt::ControlModifier, 2, {0, 1}},
+      {Qt::Key_Space, Qt::NoModifier, 2, {0, 1}},  // Space is not the list's
+  };
+  for (const Step& s : steps) {
+    Key(s.key, s.mods);
+    EXPECT_EQ(box->ItemIndex(), s.current) << s.key;
+    EXPECT_EQ(box->SelectedIndices(), s.selected) << s.key;
+    if (s.mods == Qt::NoModifier && s.key != Qt::Key_Space) {
+      EXPECT_EQ(previewed(), Names()[size_t(s.current)]) << s.key;
+    }
+  }
+  // Alt+Down moves the selected pair with its counts, twice, and no further than the end.
+  for (int i = 0; i < 4; ++i) Key(Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c.bmp", "d.bmp", "e.bmp", "a.bmp", "b.bmp"}));
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{3, 4, 5, 1, 2}));
+  EXPECT_EQ(box->SelectedIndices(), (std::vector<int>{3, 4}));
+  EXPECT_EQ(box->ItemIndex(), 3);  // the first moved entry, the current one not being selected
+  // A selection with a gap moves up entry by entry.
+  Click(1);
+  Click(4, Qt::ControlModifier);
+  Key(Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"d.bmp", "c.bmp", "e.bmp", "b.bmp", "a.bmp"}));
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{4, 3, 5, 2, 1}));
+  EXPECT_EQ(box->SelectedIndices(), (std::vector<int>{0, 3}));
+  EXPECT_EQ(previewed(), "b.bmp");
+  // Delete does Ctrl+Del's command; while busy it changes nothing.
+  window->SetBusy(true);
+  Key(Qt::Key_Delete);
+  Key(Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(Names().size(), 5u);
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{4, 3, 5, 2, 1}));
+  window->SetBusy(false);
+  box->setFocus();
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c.bmp", "e.bmp", "a.bmp"}));
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{3, 5, 1}));
+  // In the flip box the keys are the box's own.
+  Click(0);
+  QLineEdit* edit = window->FlipSpin->findChild<QLineEdit*>();
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Up);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  EXPECT_EQ(box->ItemIndex(), 0);
+  EXPECT_EQ(Names().size(), 3u);
 }

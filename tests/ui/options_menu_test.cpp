@@ -35,6 +35,7 @@ class OptionsMenuTest : public ::testing::Test {
       hooks.FramesLeftChanged = record("left");
       hooks.ShowAVIOptionsChanged = record("avi options");
       hooks.FitLargeImagesChanged = record("fit");
+      hooks.ShowFullPathsChanged = record("full paths");
       hooks.WarningsChanged = record("warnings");
       hooks.AutoPasteChanged = record("autopaste");
       hooks.ShowJPEGEncoding = [this] { told.push_back("encoding window"); };
@@ -127,7 +128,8 @@ TEST_F(OptionsMenuTest, ItemsCaptionsAndMarksAsTheMenuOpens) {
       {menu->DefaultImageFormat1, {"Bitmap", "JPEG *"}},
       {menu->View1,
        {"File names in image list *", "Frame numbers *", "# of colors in display image   *",
-        "Put frame list to the left", "AVI Options  *", "Fit large images to the preview"}},
+        "Put frame list to the left", "AVI Options  *", "-", "Fit large images to the preview",
+        "Show full paths in the frame list"}},
   };
   for (const auto& [sub, lines] : submenus) {
     for (QAction* a : sub->actions()) a->setChecked(!a->isChecked());  // stale marks
@@ -161,6 +163,7 @@ TEST_F(OptionsMenuTest, EachSwitchFlipsWithAClickAndAgain) {
       {menu->FrameListLeftMenu, [this] { return settings.FramesLeft; }, "left"},
       {menu->ShowAVIOptionsMenu, [this] { return settings.ShowAVIOptions; }, "avi options"},
       {menu->FitLargeImagesMenu, [this] { return settings.FitLargeImages; }, "fit"},
+      {menu->ShowFullPathsMenu, [this] { return settings.ShowFullPaths; }, "full paths"},
       {menu->ShowHintsMenu, [this] { return settings.ShowHints; }, "hints"},
       {menu->AutoPlayMenu, [this] { return settings.Spawn; }, ""},
       {menu->WarningsMenu, [this] { return settings.Warnings; }, "warnings"},
