@@ -53,7 +53,9 @@ leave() {
   wait_program
 }
 
-# 1. kill -9, 1.5 s after the last edit (5 flips for the second entry, in the flip box).
+# 1. kill -9 once the last edit (5 flips for the second entry, in the flip box) is in the record.
+# The window writes it a second after the edit (the widget tests time that); on a loaded machine
+# the keys themselves may reach the window late, so the kill waits for the record, not a clock.
 start_program
 import_clip
 eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -63,7 +65,8 @@ xdotool mousemove $((X + 40)) $((Y + HEIGHT - 16)) click 1
 sleep 0.2
 xdotool key ctrl+a
 xdotool type 5
-sleep 1.5
+poll 'grep -q "^2=5,temporary," "$(record)"' 100 ||
+  fail "kill -9: the edit never reached the record: $(cat "$(record)" 2>/dev/null)"
 kill -9 "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""

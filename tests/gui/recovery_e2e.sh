@@ -34,11 +34,8 @@ for sig in TERM HUP INT; do
   # Three frames imported, then a picture pasted by AutoPaste (Options menu, first item).
   project_dialog g 'Import Images' "$work/clip.avi"
   wait_for "! xdotool search --onlyvisible --name '^Importing\$'" 100 || fail "the import did not end"
-  xdotool windowfocus --sync "$wid"
-  xdotool key --window "$wid" alt+o
-  sleep 0.4
+  open_menu alt+o
   xdotool key Return
-  sleep 0.4
   xclip -selection clipboard -t image/png -i "$work/pasted.png" &
   clip=$!
   wait_for "ls '$images'/reelsmith-*/000000t4.BMP" 50 || fail "the picture was not pasted"

@@ -87,6 +87,21 @@ start_program() {
   sleep 0.3
 }
 
+# Opens a menu of the main window with KEY (e.g. alt+o) and waits until its popup shows: a loaded
+# machine may take longer than any fixed pause to map it, and a key sent before then goes to the
+# window instead of the menu.
+open_menu() {
+  shown=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
+  tries=0
+  until [ $tries -ge 3 ]; do
+    tries=$((tries + 1))
+    xdotool windowfocus --sync "$wid"
+    xdotool key --window "$wid" "$1"
+    wait_for "[ \$(xdotool search --onlyvisible --pid $app_pid | wc -l) -gt $shown ]" 30 && return 0
+  done
+  fail "the menu of $1 did not open"
+}
+
 # Sends KEYS (xdotool key names, separated by spaces) to the main window until the dialog
 # titled TITLE shows, then types NAME over the name the dialog shows; SHOT, when given, names a
 # screenshot of the open dialog. On a loaded machine a key can reach the window before it takes
