@@ -18,12 +18,9 @@ start_program
 shot started
 
 # Options menu: its first item is "AutoPaste new images from clipboard".
-xdotool windowfocus --sync "$wid"
-xdotool key --window "$wid" alt+o
-sleep 0.4
+open_menu alt+o
 shot options
 xdotool key Return
-sleep 0.4
 
 # Another program owns the clipboard now; xclip stays in the background to serve it.
 offer() {

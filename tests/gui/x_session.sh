@@ -87,17 +87,24 @@ start_program() {
   sleep 0.3
 }
 
-# Opens a menu of the main window with KEY (e.g. alt+o) and waits until its popup shows: a loaded
+# True while one of the program's menus is open: a visible window of its own of the popup-menu
+# type (its tooltips, which come and go with the pointer, are of another type).
+menu_shown() {
+  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
+# Opens a menu of the main window with KEY (e.g. alt+o) and waits until it shows: a loaded
 # machine may take longer than any fixed pause to map it, and a key sent before then goes to the
 # window instead of the menu.
 open_menu() {
-  shown=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
   tries=0
   until [ $tries -ge 3 ]; do
     tries=$((tries + 1))
     xdotool windowfocus --sync "$wid"
     xdotool key --window "$wid" "$1"
-    wait_for "[ \$(xdotool search --onlyvisible --pid $app_pid | wc -l) -gt $shown ]" 30 && return 0
+    poll menu_shown 50 && return 0
   done
   fail "the menu of $1 did not open"
 }
