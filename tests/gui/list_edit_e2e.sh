@@ -30,7 +30,6 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$1" >"%s/opened"\n' "$work" >"$viewer/xdg-op
 chmod +x "$viewer/xdg-open"
 export PATH="$viewer:$PATH"
 
-record() { ls "$images"/reelsmith-*/frames.reelsmith 2>/dev/null | head -n 1; }
 # The record's entries as count:number, by the digit before ".bmp", on one line.
 entries() {
   [ -n "$(record)" ] || return 0

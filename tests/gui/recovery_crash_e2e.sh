@@ -23,10 +23,7 @@ ffmpeg -v error -f lavfi -i testsrc2=size=64x48:rate=5 -frames:v 3 -c:v mjpeg "$
 frames_of() {
   ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames -of csv=p=0 "$1" 2>/dev/null
 }
-record() { ls "$images"/reelsmith-*/frames.reelsmith 2>/dev/null | head -n 1; }
 folders() { ls "$images" 2>/dev/null | grep -c '^reelsmith-' || true; }
-# A second window named Reelsmith: a question or a message over the main window.
-box_shown() { xdotool search --onlyvisible --name '^Reelsmith$' | sed -n 2p | grep -q .; }
 boxes() { xdotool search --onlyvisible --name '^Reelsmith$' | wc -l; }
 ended_with_0() {
   wait_for "! kill -0 $app_pid" 50 || fail "$1: the program did not end within 5 s"
@@ -58,13 +55,7 @@ leave() {
 # the keys themselves may reach the window late, so the kill waits for the record, not a clock.
 start_program
 import_clip
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove $((X + 50)) $((Y + 60)) click 1
-sleep 0.3
-xdotool mousemove $((X + 40)) $((Y + HEIGHT - 16)) click 1
-sleep 0.2
-xdotool key ctrl+a
-xdotool type 5
+set_second_flips 5
 poll 'grep -q "^2=5,temporary," "$(record)"' 100 ||
   fail "kill -9: the edit never reached the record: $(cat "$(record)" 2>/dev/null)"
 kill -9 "$app_pid"

@@ -19,13 +19,10 @@ ffmpeg -v error -f lavfi -i testsrc2=size=64x48:rate=5 -frames:v 3 -c:v mjpeg "$
 convert -size 40x30 gradient:red-blue -depth 8 "PNG24:$work/pasted.png"
 ini="$work/config/Reelsmith.ini"
 
-record() { ls "$images"/reelsmith-*/frames.reelsmith 2>/dev/null | head -n 1; }
 # The entry lines of the record: count,kind,file-name-part.
 entries() {
   sed -n '/^\[Entries\]/,/^\[/p' "$1" | grep '^[0-9]' | sed 's/^[0-9]*=\([0-9]*\),\([a-z]*\),.*\//\1,\2,/'
 }
-# The restore question: a second window named Reelsmith.
-question_shown() { xdotool search --onlyvisible --name '^Reelsmith$' | sed -n 2p | grep -q .; }
 
 for sig in TERM HUP INT; do
   rm -rf "$images"
@@ -41,13 +38,7 @@ for sig in TERM HUP INT; do
   wait_for "ls '$images'/reelsmith-*/000000t4.BMP" 50 || fail "the picture was not pasted"
   kill "$clip" 2>/dev/null || true
   # The second entry gets 5 flips: clicked in the list, then typed into the flip box under it.
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  xdotool mousemove $((X + 50)) $((Y + 60)) click 1
-  sleep 0.3
-  xdotool mousemove $((X + 40)) $((Y + HEIGHT - 16)) click 1
-  sleep 0.2
-  xdotool key ctrl+a
-  xdotool type 5
+  set_second_flips 5
   poll '[ -n "$(record)" ] && entries "$(record)" | grep -qx 5,temporary,000000t2.BMP' 50 ||
     fail "the record did not follow the edits: $(cat "$(record)" 2>/dev/null)"
   shot "$sig-edited"
@@ -73,11 +64,11 @@ for sig in TERM HUP INT; do
   sed -i 's/^FPS=.*/FPS=20/' "$ini"
   "$exe" >"$work/out.log" 2>&1 &
   app_pid=$!
-  poll question_shown 100 || fail "SIG$sig: no restore question: $(cat "$work/out.log")"
+  poll box_shown 100 || fail "SIG$sig: no restore question: $(cat "$work/out.log")"
   sleep 0.3
   shot "$sig-question"
   xdotool key Return
-  poll '! question_shown' 50 || fail "SIG$sig: the question stayed"
+  poll '! box_shown' 50 || fail "SIG$sig: the question stayed"
   wid=$(xdotool search --onlyvisible --name '^Reelsmith$' | head -n 1)
   # The old folder goes once the list is safe in the new one.
   poll '[ ! -d "$folder" ] && [ -n "$(record)" ]' 50 || fail "SIG$sig: not restored"
@@ -96,7 +87,7 @@ for sig in TERM HUP INT; do
 
   # A normal Exit: asked about the temporary images, discard; nothing is left anywhere.
   project_exit
-  poll question_shown 50 || fail "SIG$sig: no question about the temporary images"
+  poll box_shown 50 || fail "SIG$sig: no question about the temporary images"
   sleep 0.3
   xdotool key alt+d
   wait_program

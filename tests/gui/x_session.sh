@@ -76,6 +76,22 @@ start_x() {
 # Where the window keeps its private folder (temporary images, recovery record): the state folder.
 images="$work/state/Reelsmith"
 
+# The window's recovery record in its private folder, once it has written one.
+record() { ls "$images"/reelsmith-*/frames.reelsmith 2>/dev/null | head -n 1; }
+# A second window named Reelsmith: a question or a message over the main window.
+box_shown() { xdotool search --onlyvisible --name '^Reelsmith$' | sed -n 2p | grep -q .; }
+# Gives the second entry of the frame list N flips: clicked in the list, then typed into the flip
+# box under it. Sets X, Y, WIDTH and HEIGHT to the main window's geometry.
+set_second_flips() {
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool mousemove $((X + 50)) $((Y + 60)) click 1
+  sleep 0.3
+  xdotool mousemove $((X + 40)) $((Y + HEIGHT - 16)) click 1
+  sleep 0.2
+  xdotool key ctrl+a
+  xdotool type "$1"
+}
+
 # Starts the program with the given parameters and waits for its main window ($wid).
 start_program() {
   "$exe" "$@" >"$work/out.log" 2>&1 &
